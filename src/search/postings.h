@@ -1,0 +1,39 @@
+// One term's postings: the block as the postings file stores it, and the normalised list the
+// evaluator walks.
+//
+// Stored block: records in ascending document order. A record starts with a little-endian
+// uint32 whose low 24 bits are the document number. Top byte 0x00..0xFE: it is the count n and n
+// uint16 positions follow. Top byte 0xFF: a uint16 count n follows, then n uint16 positions.
+//
+// Normalised list: per record int32 document, int32 record length (8 + 2n), n uint16 positions,
+// all little-endian, records back to back; its size is the block's plus 4 per short and 2 per
+// long record.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+inline uint32_t loadU32(const char* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v; // the reader runs on little-endian machines only, as the files are little-endian
+}
+inline uint16_t loadU16(const char* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+inline void storeU32(char* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+inline constexpr size_t kRecordHeader = 8; // document and record length in the normalised list
+
+// Converts a stored block into out. False, with out empty, when the block is damaged: a record
+// runs past the end of the block, or a record has no positions (a document that holds the term
+// holds it somewhere; with none the evaluator's cursor would have nothing to stand on).
+bool normalisePostings(std::string_view block, std::string& out);
+
+// True when list is a well-formed normalised list (every record length even, at least one
+// position, inside the buffer). Lists made elsewhere are checked with it before they are walked.
+bool isNormalisedList(std::string_view list);
