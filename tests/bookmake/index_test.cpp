@@ -2,6 +2,8 @@
 // lacks, and an exam whose last task is shorter than the exam window's reading margin.
 #include "bookfiles.h"
 #include "builds.h"
+#include "indexwriter.h"
+#include "search/postings.h"
 
 #include "platform/morph.h"
 #include "platform/text.h"
@@ -42,6 +44,27 @@ TEST(IndexLimits, LongRecordsAndDocumentsPastTheLastPosition) {
     const RunResult dump = runBookmake({"dump", (book.folder / "base/index.dat").string(), "--lemma", std::to_string(lemmas.front().number)});
     EXPECT_EQ(dump.exitCode, 0);
     EXPECT_NE(dump.out.find("document 1 (long): 300 positions: 1 2 3"), std::string::npos) << dump.out;
+}
+
+TEST(IndexLimits, ShortAndLongRecordsMeetAt255Positions) {
+    // A short record's count byte 0xFF is the long record's mark, so 255 positions need a long
+    // record; the reader's own decoder must get every position back.
+    for (const size_t n : {254u, 255u, 256u}) {
+        std::string text;
+        for (size_t i = 0; i < n; ++i) text += w1251("луна ");
+        Document page;
+        page.number = 1;
+        page.text = text;
+        const IndexFiles files = buildIndex({page}, [](std::string_view) { return 7; });
+        std::string expected(8, '\0');
+        storeU32(expected.data(), 1);
+        storeU32(expected.data() + 4, uint32_t(8 + 2 * n));
+        for (size_t p = 1; p <= n; ++p) expected += {char(p & 0xFF), char(p >> 8)};
+        PostingList list;
+        ASSERT_TRUE(normalisePostings(files.ind, list)) << n;
+        EXPECT_EQ(list.view(), expected) << n;
+        EXPECT_EQ(uint8_t(files.ind[3]), n <= 254 ? n : 0xFF) << n;
+    }
 }
 
 TEST(TestFile, ShortLastTaskIsStillRead) {

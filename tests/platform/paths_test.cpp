@@ -25,6 +25,7 @@ struct BookFolder {
         dir.write("Book/out/tree/p1.htm", "<p>1</p>");
         dir.write("Book/Глава/Файл.htm", "<p>2</p>");
         dir.write("Book/ёлка.txt", "x");
+        dir.write("Book/Ж№№№№№№", "x"); // 20 bytes in UTF-8 for 7 in Windows-1251
         root1251 = readerPath(dir.path(), true);
     }
     std::string native(std::string_view rel) const { return dir.path() + "/" + std::string(rel); }
@@ -44,6 +45,7 @@ TEST(Paths, ResolvesReaderPathsToNativeFiles) {
         {"Latin in other case", "BOOK\\IMAGE\\PIC.GIF", "Book/image/pic.gif"},
         {"Cyrillic in other case", "book\\ГЛАВА\\файл.HTM", "Book/Глава/Файл.htm"},
         {"Ё matches ё", "Book\\ЁЛКА.TXT", "Book/ёлка.txt"},
+        {"a name mostly of three-byte characters", "Book\\ж№№№№№№", "Book/Ж№№№№№№"},
         {"doubled backslashes", "Book\\\\out\\\\tree\\\\p1.htm", "Book/out/tree/p1.htm"},
         {"slashes and dots", "Book/./out//tree/./p1.htm", "Book/out/tree/p1.htm"},
         {"missing components kept as written", "BOOK\\out\\New\\Файл.TXT", "Book/out/New/Файл.TXT"},

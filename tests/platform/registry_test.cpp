@@ -159,8 +159,10 @@ TEST(Registry, KeysAreCreatedListedAndDeleted) {
     EXPECT_FALSE(r.DeleteValue("BasePath"));
     EXPECT_FALSE(r.ValueExists("BasePath"));
 
+    ASSERT_TRUE(r.OpenKey("software\\talmaran\\Twofold", true)); // shares the deleted key's prefix
     EXPECT_TRUE(r.DeleteKey("Software\\Talmaran\\TWO"));
     EXPECT_FALSE(r.KeyExists("software\\talmaran\\two\\deep"));
+    EXPECT_TRUE(r.KeyExists("software\\talmaran\\twofold"));
     EXPECT_TRUE(r.KeyExists("software\\talmaran\\one"));
     EXPECT_FALSE(r.DeleteKey("software\\talmaran\\two"));
     EXPECT_FALSE(r.OpenKey(std::string("bad\x01name"), true));

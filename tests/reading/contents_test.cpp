@@ -118,6 +118,7 @@ TEST(Resolve, Table) {
         {"empty range", "10\n10\n20\n", 0, -1, 0, 0},
         {"no extra last line: the last entry ends at 0", "0\n10\n20\n30\n40\n", 4, -1, 0, 0},
         {"the end skips a redirect record", "0\n#5\n30\n40\n50\n60\n", 0, 0, 0, 30},
+        {"the end skips two redirect records in a row", "0\n#3\n#3\n30\n40\n50\n", 0, 0, 0, 30},
         {"redirect cycle", "#0\n#2\n#1\n0\n", 0, -1, 0, 0},
         {"redirect target past the contents", "#0\n#900\n0\n", 0, -1, 0, 0},
         {"negative redirect target", "#0\n#-3\n0\n", 0, -1, 0, 0},

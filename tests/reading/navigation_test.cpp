@@ -98,6 +98,12 @@ TEST(Links, ContinuationAndNumberedTargets) {
             EXPECT_TRUE(r.doNothing) << outOfRange;
         }
     }
+    parseOffsets("0\n10\n20\n30\n", b.contents.count(), b.contents);
+    a = classifyLink("3#end", b.single); // N = the entry count: the last entry's page
+    EXPECT_FALSE(a.doNothing);
+    EXPECT_EQ(a.page.entry, 2);
+    EXPECT_EQ(a.page.start, 20);
+    EXPECT_EQ(a.page.end, 30);
 }
 
 TEST(Links, VideoCheck) {

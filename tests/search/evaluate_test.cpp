@@ -37,6 +37,13 @@ Evaluation evaluate(const Lists& terms) {
 
 std::vector<int32_t> docs(std::initializer_list<int32_t> d) { return d; }
 
+// Query terms' postings and the documents the query must give.
+struct Case {
+    const char* what;
+    Lists terms;
+    std::vector<int32_t> documents;
+};
+
 TEST(Evaluate, Rules) {
     std::vector<Posting> fiveHundred, strongAndWeak;
     for (uint32_t d = 1; d <= 500; ++d) fiveHundred.push_back({d, {7}});
@@ -49,11 +56,6 @@ TEST(Evaluate, Rules) {
     strong.push_back(1);
     for (int32_t d = 10; d >= 2; --d) strong.push_back(d);
 
-    struct Case {
-        const char* what;
-        Lists terms;
-        std::vector<int32_t> documents;
-    };
     const Case cases[] = {
         {"one term: ranked by occurrences, ties by the higher document",
          {{{3, {1, 9}}, {4, {1, 5, 8}}, {5, {2, 4}}}},
@@ -67,8 +69,47 @@ TEST(Evaluate, Rules) {
         {"a repeated term counts twice", {{{1, {5}}, {2, {6, 60}}}, {{1, {5}}, {2, {6, 60}}}}, docs({2, 1})},
         {"at most 200 documents, the higher numbers among equals", {fiveHundred}, top200},
         {"documents under a twentieth of the best count are cut", {strongAndWeak}, strong},
+        {"seven terms: a cluster spans at most 14 words (document 1), not 15 (document 2)",
+         {{{1, {1}}, {2, {1}}},
+          {{1, {2}}, {2, {2}}},
+          {{1, {3}}, {2, {3}}},
+          {{1, {4}}, {2, {4}}},
+          {{1, {5}}, {2, {5}}},
+          {{1, {6}}, {2, {6}}},
+          {{1, {15}}, {2, {16}}}},
+         docs({1})},
     };
     for (const Case& c : cases) EXPECT_EQ(evaluate(c.terms).documents, c.documents) << c.what;
+}
+
+TEST(Evaluate, DamagedListsGiveTheWalksDocuments) {
+    // Lists whose documents do not strictly ascend cannot take the shortcuts that rely on order:
+    // they give what the plain walk of the lists as stored gives, from the index files too.
+    const Case cases[] = {
+        {"a block that repeats a document: document 1 has two clusters",
+         {{{1, {1}}, {1, {3}}, {2, {1}}}, {{1, {2}}, {2, {2}}}},
+         docs({1, 2})},
+        {"documents that descend: the walk leaves document 1 behind",
+         {{{2, {1}}, {1, {1}}}, {{2, {2}}, {1, {2}}}},
+         docs({2})},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        EXPECT_EQ(evaluate(c.terms).documents, c.documents) << c.what;
+        const IndexFiles f = buildIndex({{1, c.terms[0]}, {2, c.terms[1]}});
+        dir.write("index.dat", f.dat);
+        dir.write("index.ind", f.ind);
+        const QueryOutcome q = evaluateQuery(std::vector<int32_t>{1, 2}, dir.path() + "/index");
+        EXPECT_EQ(q.documents, c.documents) << c.what << " (index files)";
+    }
+}
+
+TEST(Evaluate, ProximityWindows) {
+    // The window for n query terms, in counted words.
+    const int documented[kMaxQueryTerms + 1] = {0,  1,  3,  5,  7,  9,  11, 14, 16,
+                                                16, 16, 18, 20, 20, 22, 22, 24};
+    for (int n = 0; n <= kMaxQueryTerms; ++n)
+        EXPECT_EQ(proximityWindow(n), documented[n]) << n << " terms";
 }
 
 TEST(Evaluate, ALargerClusterDropsEarlierDocuments) {

@@ -1,7 +1,9 @@
 // The highlighter on small pages with a form dictionary made by hand, so each rule shows on its
-// own; the tests with the real dictionary are in highlight_morph_test.cpp.
+// own, and the words a query is split into; the tests with the real dictionary are in
+// book_test.cpp.
 #include "search/blword.h"
 #include "search/highlight.h"
+#include "search/query.h"
 #include "platform/text.h"
 #include "support/testenv.h"
 
@@ -70,6 +72,27 @@ TEST(Blword, SortedFormsWithTheFirstLemma) {
     EXPECT_FALSE(forms.lookup(w1251("ежи"), lemma));
 }
 
+TEST(QueryWords, RunsOfThreeLettersOrMore) {
+    struct Case {
+        const char* what;
+        const char* query;
+        bool hyphenIsLetter;
+        Words want;
+    };
+    const Case cases[] = {
+        {"three letters and more, upper-cased; one or two are no word", "кот и ёж, дома", true, {"КОТ", "ДОМА"}},
+        {"ё is a letter; Latin letters and digits part words", "ёлка1пес abc", true, {"ЁЛКА", "ПЕС"}},
+        {"the search joins words at a hyphen", "по-русски", true, {"ПО-РУССКИ"}},
+        {"the stem preview parts them", "по-русски", false, {"РУССКИ"}},
+    };
+    for (const Case& c : cases) {
+        Words got;
+        for (const std::string& w : queryWords(w1251(c.query), c.hyphenIsLetter))
+            got.push_back(cp1251ToUtf8(w));
+        EXPECT_EQ(got, c.want) << c.what;
+    }
+}
+
 TEST(Highlight, LemmaPhase) {
     struct Case {
         const char* what;
@@ -120,6 +143,8 @@ TEST(Highlight, LiteralPhase) {
         {"of a term inside another only the longer", "термин поиска и термин", {"ТЕРМИН", "ТЕРМИН ПОИСКА"},
          {"термин поиска", "термин"}},
         {"of overlapping terms of one length the first", "абв где жзи", {"ГДЕ ЖЗИ", "АБВ ГДЕ"}, {"абв где"}},
+        {"a chain of three: the third overlaps only the dropped middle one and stays", "абв где жзи клм",
+         {"АБВ ГДЕ", "ГДЕ ЖЗИ", "ЖЗИ КЛМ"}, {"абв где", "жзи клм"}},
         {"an empty term is ignored", "abc", {""}, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(marked(w1251(c.page), literals(c.terms)), c.want) << c.what;
