@@ -99,8 +99,9 @@ void TForm1::OpenBook(std::string folder) {
     if (!isReadable(EbookIni)) {
         // The disc message does not say where the reader looked: the caption strip does.
         if (m_starting)
-            CaptView->setText(QStringLiteral("  Книга не найдена: в папке %1 нет файла ebook.ini")
-                                  .arg(QString::fromStdString(nativePath(folder))));
+            CaptView->setText(
+                QStringLiteral("  Книга не найдена: в папке %1 нет файла ebook.ini")
+                    .arg(QDir::cleanPath(QString::fromStdString(nativePath(folder)))));
         return;
     }
 

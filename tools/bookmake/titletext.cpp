@@ -2,28 +2,11 @@
 
 #include "platform/text.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace {
 
 std::string utf8Of(char32_t cp) {
     std::string s;
-    if (cp < 0x80) {
-        s += char(cp);
-    } else if (cp < 0x800) {
-        s += char(0xC0 | (cp >> 6));
-        s += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        s += char(0xE0 | (cp >> 12));
-        s += char(0x80 | ((cp >> 6) & 0x3F));
-        s += char(0x80 | (cp & 0x3F));
-    } else {
-        s += char(0xF0 | (cp >> 18));
-        s += char(0x80 | ((cp >> 12) & 0x3F));
-        s += char(0x80 | ((cp >> 6) & 0x3F));
-        s += char(0x80 | (cp & 0x3F));
-    }
+    appendUtf8(s, cp);
     return s;
 }
 
@@ -81,13 +64,6 @@ constexpr Plain kPlain[] = {
 // Latin letters with marks, U+00C0..U+00FF, by their bare letter ('.' where listed above).
 constexpr char kLatin1Letters[] =
     "AAAAAA.CEEEEIIIIDNOOOOO.OUUUUY..aaaaaa.ceeeeiiiidnooooo.ouuuuy.y";
-
-bool cp1251Has(char32_t cp, std::string& byte) {
-    bool ok = true;
-    const std::string utf8 = utf8Of(cp);
-    byte = utf8ToCp1251(utf8, &ok);
-    return ok && byte.size() == 1 && (byte != "?" || cp == '?');
-}
 
 // The plain Windows-1251 text for a character the code page lacks; "?" when none is known.
 std::string plainEquivalent(char32_t cp) {
@@ -152,9 +128,8 @@ std::string titleText(std::string_view title, int line, TitleReplacements& repla
             continue;
         }
         if (cp == 0xAD) continue; // a soft hyphen only marks where a word may break
-        std::string byte;
-        if (cp1251Has(cp, byte)) {
-            out += byte;
+        if (const int byte = cp1251ByteOf(cp); byte >= 0) {
+            out += char(byte);
             continue;
         }
         const std::string plain = plainEquivalent(cp);
