@@ -68,8 +68,8 @@ void TForm1::followShownPage(const PageShow& show) {
     } else {
         // The page on screen stays, and so do its caption and entry.
         if (!show.missingFile.empty())
-            messageBox(w1251("Не могу открыть файл ") + show.missingFile, w1251("Ошибка"),
-                       MsgIcon::Stop);
+            messageBox(w1251("Не могу открыть файл ") + utf8ToCp1251(nativePath(show.missingFile)),
+                       w1251("Ошибка"), MsgIcon::Stop);
         CaptView->setText(m_shownCaption);
     }
     KatalogFill->select(show.entry); // the tree follows the page on screen

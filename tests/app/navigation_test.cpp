@@ -351,8 +351,8 @@ TEST(PageFileBook, CaptionAndTreeFollowLinksAndMissingPages) {
     form->ViewerHotSpotTargetClick("summer/none.htm");
     ASSERT_EQ(rec.messages.size(), 1u);
     EXPECT_EQ(rec.messages[0].caption, w1251("Ошибка"));
-    EXPECT_EQ(rec.messages[0].text.rfind(w1251("Не могу открыть файл "), 0), 0u);
-    EXPECT_NE(rec.messages[0].text.find("none.htm"), std::string::npos);
+    EXPECT_EQ(rec.messages[0].text,
+              w1251("Не могу открыть файл ") + utf8ToCp1251(book + "/out/tree/summer/none.htm"));
     EXPECT_EQ(caption(), "Лето/Летний треугольник");
     EXPECT_EQ(selected(), 5);
     EXPECT_EQ(form->Book.currentPageName, "summer/triangle.htm");
