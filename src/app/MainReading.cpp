@@ -56,8 +56,9 @@ void TForm1::ShowPageFile(const std::string& name, const std::string& anchor, bo
     const PageShow show = Book.ShowPageFile(name, anchor, record, Viewer->scrollPosition(), hits);
     // The caption strip names the page's entry, or the page itself when the contents lack it.
     if (show.load)
-        CaptView->setText(
-            toQString(show.entry >= 0 ? Book.contents().EntryPath(show.entry) : name));
+        CaptView->setText(show.entry >= 0
+                              ? toQString(Book.contents().EntryPath(show.entry))
+                              : toQString(name).replace(QLatin1Char('\\'), QLatin1Char('/')));
     carryOut(show);
     followShownPage(show);
 }

@@ -340,7 +340,7 @@ TEST(PageFileBook, CaptionAndTreeFollowLinksAndMissingPages) {
 
     // A page outside the contents: no entry selected, the strip names the page.
     std::ofstream(book + "/out/tree/summer/extra.htm") << "<html><body>extra</body></html>";
-    form->ViewerHotSpotTargetClick("summer/extra.htm");
+    form->ShowPageFile("summer\\extra.htm", "", true);
     EXPECT_EQ(selected(), -1);
     EXPECT_EQ(caption(), "summer/extra.htm");
     EXPECT_EQ(form->Book.currentEntry, 2);
