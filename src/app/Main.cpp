@@ -122,6 +122,7 @@ void TForm1::OpenBook(std::string folder) {
         // commands stay as they were. At start-up the program ends.
         messageBox(opened.message, w1251("ИД \"Тальмаран\""), MsgIcon::Stop);
         if (m_starting) BookUnavailable = true;
+        ViewerHistoryChange(); // the history was emptied for the new book
         return;
     }
     Viewer->clearPage();

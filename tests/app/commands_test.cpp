@@ -99,6 +99,8 @@ TEST(Commands, AFailedOpeningLeavesThemAndThePageAlone) {
     MessageRecorder rec;
     auto form = startIn(a);
     form->connectCommand(Cmd::InfoService, [] {});
+    form->ViewerHotSpotTargetClick("2#");
+    ASSERT_TRUE(form->ToolbarButton973->isEnabled());
     const QString caption = form->CaptView->text();
     const std::string page = viewerText(*form);
 
@@ -110,6 +112,7 @@ TEST(Commands, AFailedOpeningLeavesThemAndThePageAlone) {
     EXPECT_EQ(form->CaptView->text(), caption);
     EXPECT_EQ(viewerText(*form), page);
     EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->ToolbarButton973->isEnabled()); // nothing to go back to
 }
 
 TEST(Commands, LaterFeaturesStayDisabledUntilConnected) {
