@@ -96,7 +96,14 @@ void TForm1::OpenBook(std::string folder) {
     // Watched before the test below: after a failed opening the watch asks for this book.
     EbookIni = folder + "ebook.ini";
     m_watch->setPath(EbookIni);
-    if (!isReadable(EbookIni)) return;
+    if (!isReadable(EbookIni)) {
+        // The disc message does not say where the reader looked: the caption strip does.
+        if (m_starting)
+            CaptView->setText(
+                QStringLiteral("  Книга не найдена: в папке %1 нет файла ebook.ini")
+                    .arg(QDir::cleanPath(QString::fromStdString(nativePath(folder)))));
+        return;
+    }
 
     const BookDescription d = readBookDescription(EbookIni);
     setWindowTitle(caption1251(d.Title));
@@ -108,19 +115,20 @@ void TForm1::OpenBook(std::string folder) {
     FirstOpening = false;
     if (BookUnavailable) return; // the medium watch closes the window
 
-    Viewer->clearPage();
     const ReadStatus opened = Book.open(m_paths, WorkFolder, Pelvar);
     KatalogFill->load(Book.contents());
     if (!opened) {
-        // A damaged contents file: the book cannot be shown. At start-up the program ends.
+        // A damaged contents file: the opening stops here, the page on screen stays and the
+        // commands stay as they were. At start-up the program ends.
         messageBox(opened.message, w1251("ИД \"Тальмаран\""), MsgIcon::Stop);
-        CaptView->setText(QStringLiteral("  Просмотр"));
         if (m_starting) BookUnavailable = true;
-        applyCommandSwitches();
+        ViewerHistoryChange(); // the history was emptied for the new book
         return;
     }
+    Viewer->clearPage();
     CaptView->setText(toQString(Book.contents().validEntry(0) ? Book.contents().entries[0].caption
                                                               : std::string()));
+    m_shownCaption = CaptView->text();
     Book.currentEntry = 0;
     const ResolvedPage first = Book.firstPage();
     ShowPage(first.start, first.end, "", true);

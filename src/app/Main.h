@@ -191,6 +191,7 @@ class TForm1 : public QMainWindow {
     std::optional<QByteArray> ViewerStreamRequest(const std::string& src);
     QByteArray backdropBitmap() const;
     void openResolved(const ResolvedPage& page);
+    void followShownPage(const PageShow& show); // the caption strip and the tree after a page
 
     std::unique_ptr<MediumWatch> m_watch;
     std::string m_placementKey; // the user book key of the last ReadBookPaths
@@ -199,6 +200,7 @@ class TForm1 : public QMainWindow {
     std::map<Cmd, std::function<void()>> m_handlers;
     std::map<Cmd, std::vector<QObject*>> m_entries; // actions and buttons of each command
     bool m_infoAllowed = true;
+    QString m_shownCaption; // the caption strip's text for the page on screen
 };
 
 // The process-wide reference other windows use to reach the open book.

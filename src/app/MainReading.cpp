@@ -28,7 +28,8 @@ void TForm1::connectReading() {
     KatalogFill->setIcons(ForTree);
     KatalogDraw = new KatalogDelegate(Katalog);
     Katalog->setItemDelegate(KatalogDraw);
-    connect(Katalog, &QTreeWidget::itemDoubleClicked, this, [this] { KatalogDblClick(); });
+    // A double click anywhere on the tree opens the selected entry, also beside the entries.
+    KatalogFill->onDoubleClick([this] { KatalogDblClick(); });
 
     Viewer->setImageRequest([this](const std::string& s) { return ViewerImageRequest(s); });
     Viewer->setStreamRequest([this](const std::string& s) { return ViewerStreamRequest(s); });
@@ -44,12 +45,35 @@ void TForm1::ShowPage(int32_t start, int32_t end, const std::string& anchor, boo
     Colours.background = 0x00FFFFFF & ((uint32_t(Viewer->defaultBackground().blue()) << 16) |
                                        (uint32_t(Viewer->defaultBackground().green()) << 8) |
                                        uint32_t(Viewer->defaultBackground().red()));
-    carryOut(Book.ShowPage(start, end, anchor, record, Viewer->scrollPosition(), hits, Colours));
+    const PageShow show =
+        Book.ShowPage(start, end, anchor, record, Viewer->scrollPosition(), hits, Colours);
+    carryOut(show);
+    followShownPage(show);
 }
 
 void TForm1::ShowPageFile(const std::string& name, const std::string& anchor, bool record,
                           const HighlightInputs& hits) {
-    carryOut(Book.ShowPageFile(name, anchor, record, Viewer->scrollPosition(), hits));
+    const PageShow show = Book.ShowPageFile(name, anchor, record, Viewer->scrollPosition(), hits);
+    // The caption strip names the page's entry, or the page itself when the contents lack it.
+    if (show.load)
+        CaptView->setText(show.entry >= 0
+                              ? toQString(Book.contents().EntryPath(show.entry))
+                              : toQString(name).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    carryOut(show);
+    followShownPage(show);
+}
+
+void TForm1::followShownPage(const PageShow& show) {
+    if (show.load) {
+        m_shownCaption = CaptView->text();
+    } else {
+        // The page on screen stays, and so do its caption and entry.
+        if (!show.missingFile.empty())
+            messageBox(w1251("Не могу открыть файл ") + utf8ToCp1251(nativePath(show.missingFile)),
+                       w1251("Ошибка"), MsgIcon::Stop);
+        CaptView->setText(m_shownCaption);
+    }
+    KatalogFill->select(show.entry); // the tree follows the page on screen
 }
 
 void TForm1::carryOut(const PageShow& show) {
@@ -161,6 +185,7 @@ void TForm1::ViewerHotSpotTargetClick(const std::string& address) {
         break;
     case LinkKind::NumberedEntry:
         Book.currentEntry = act.page.entry;
+        CaptView->setText(toQString(Book.contents().EntryPath(act.page.entry)));
         ShowPage(act.page.start, act.page.end, act.anchor, true);
         break;
     case LinkKind::RelativePage:

@@ -10,6 +10,7 @@
 //                          main-menu list beside it (<name>-menu1.png, ...), and the program ends.
 //   EBOOK_AUTOQUIT         milliseconds after the window is shown at which the program ends.
 #include "app/Main.h"
+#include "app/Application.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 
@@ -72,8 +73,7 @@ int main(int argc, char** argv) {
 
     int fakeArgc = 1; // the scheme folder is not for Qt's own option parser
     QApplication app(fakeArgc, argv);
-    QApplication::setApplicationName(QStringLiteral("ebook"));
-    QApplication::setApplicationDisplayName(QStringLiteral("ИД \"Тальмаран\""));
+    setUpApplication();
     if (const QByteArray answers = qgetenv("EBOOK_MESSAGE_ANSWERS"); !answers.isNull())
         installAnswerHook(QString::fromUtf8(answers));
 

@@ -22,32 +22,6 @@ constexpr char16_t kHigh[128] = {
 
 char32_t toUnicode(unsigned char c) { return c < 0x80 ? c : kHigh[c - 0x80]; }
 
-int fromUnicode(char32_t u) {
-    if (u < 0x80) return int(u);
-    if (u >= 0x0410 && u <= 0x044F) return int(u - 0x0410 + 0xC0);
-    for (int i = 0; i < 64; ++i)
-        if (kHigh[i] == u) return 0x80 + i;
-    return -1;
-}
-
-void appendUtf8(std::string& out, char32_t u) {
-    if (u < 0x80) {
-        out += char(u);
-    } else if (u < 0x800) {
-        out += char(0xC0 | (u >> 6));
-        out += char(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-        out += char(0xE0 | (u >> 12));
-        out += char(0x80 | ((u >> 6) & 0x3F));
-        out += char(0x80 | (u & 0x3F));
-    } else {
-        out += char(0xF0 | (u >> 18));
-        out += char(0x80 | ((u >> 12) & 0x3F));
-        out += char(0x80 | ((u >> 6) & 0x3F));
-        out += char(0x80 | (u & 0x3F));
-    }
-}
-
 // Decodes one UTF-8 sequence at s[i]; returns its length, or 0 when it is malformed.
 size_t decodeUtf8(std::string_view s, size_t i, char32_t& u) {
     const unsigned char c = s[i];
@@ -77,6 +51,32 @@ size_t decodeUtf8(std::string_view s, size_t i, char32_t& u) {
 
 } // namespace
 
+int cp1251ByteOf(char32_t u) {
+    if (u < 0x80) return int(u);
+    if (u >= 0x0410 && u <= 0x044F) return int(u - 0x0410 + 0xC0);
+    for (int i = 0; i < 64; ++i)
+        if (kHigh[i] == u) return 0x80 + i;
+    return -1;
+}
+
+void appendUtf8(std::string& out, char32_t u) {
+    if (u < 0x80) {
+        out += char(u);
+    } else if (u < 0x800) {
+        out += char(0xC0 | (u >> 6));
+        out += char(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+        out += char(0xE0 | (u >> 12));
+        out += char(0x80 | ((u >> 6) & 0x3F));
+        out += char(0x80 | (u & 0x3F));
+    } else {
+        out += char(0xF0 | (u >> 18));
+        out += char(0x80 | ((u >> 12) & 0x3F));
+        out += char(0x80 | ((u >> 6) & 0x3F));
+        out += char(0x80 | (u & 0x3F));
+    }
+}
+
 std::string cp1251ToUtf8(std::string_view cp1251) {
     std::string out;
     out.reserve(cp1251.size() * 2);
@@ -97,7 +97,7 @@ std::string utf8ToCp1251(std::string_view utf8, bool* ok) {
             ++i;
             continue;
         }
-        const int b = fromUnicode(u);
+        const int b = cp1251ByteOf(u);
         out += b < 0 ? '?' : char(b);
         i += len;
     }
@@ -126,7 +126,7 @@ std::string fromQString(const QString& text) {
     std::string out;
     out.reserve(size_t(text.size()));
     for (char32_t u : text.toUcs4()) {
-        const int b = fromUnicode(u);
+        const int b = cp1251ByteOf(u);
         out += b < 0 ? '?' : char(b);
     }
     return out;

@@ -16,6 +16,12 @@ std::string utf8ToCp1251(std::string_view utf8, bool* ok = nullptr);
 
 bool isValidUtf8(std::string_view bytes);
 
+// The Windows-1251 byte of a code point, -1 when the code page lacks it.
+int cp1251ByteOf(char32_t u);
+
+// Appends the UTF-8 form of a code point.
+void appendUtf8(std::string& out, char32_t u);
+
 QString toQString(std::string_view cp1251);
 std::string fromQString(const QString& text);
 

@@ -40,6 +40,57 @@ const std::string& BookContents::pageName(int i) const {
     return pageNames[static_cast<std::size_t>(i)];
 }
 
+namespace {
+
+// A page file name as a comparable key: "/" between folders, "." and ".." folded, lower case.
+std::string pageKey(std::string_view name) {
+    std::vector<std::string_view> parts;
+    std::size_t at = 0;
+    while (at <= name.size()) {
+        std::size_t end = name.find_first_of("/\\", at);
+        if (end == std::string_view::npos) end = name.size();
+        const std::string_view part = name.substr(at, end - at);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    std::string key;
+    for (std::string_view part : parts) {
+        if (!key.empty()) key += '/';
+        key += part;
+    }
+    return lowerCp1251(key);
+}
+
+std::string_view withoutHash(std::string_view anchor) {
+    return !anchor.empty() && anchor[0] == '#' ? anchor.substr(1) : anchor;
+}
+
+} // namespace
+
+int BookContents::entryOfPage(std::string_view name, std::string_view anchor, int preferred) const {
+    const std::string key = pageKey(name.substr(0, name.find('#')));
+    anchor = withoutHash(anchor);
+    int first = -1;
+    bool preferredMatches = false;
+    for (int i = 0; i < count() && static_cast<std::size_t>(i) < pageNames.size(); ++i) {
+        const std::string& entryName = pageNames[static_cast<std::size_t>(i)];
+        if (entryName.empty()) continue;
+        const std::size_t hash = entryName.find('#');
+        if (pageKey(std::string_view(entryName).substr(0, hash)) != key) continue;
+        const std::string_view entryAnchor = hash == std::string::npos
+                                                 ? std::string_view()
+                                                 : std::string_view(entryName).substr(hash + 1);
+        if (entryAnchor == anchor) return i;
+        if (first < 0) first = i;
+        preferredMatches = preferredMatches || i == preferred;
+    }
+    return preferredMatches ? preferred : first;
+}
+
 ResolvedPage BookContents::pageRange(int i) const {
     ResolvedPage page;
     page.entry = i;
@@ -48,12 +99,9 @@ ResolvedPage BookContents::pageRange(int i) const {
         page.end = pageName(i).empty() ? page.start : page.start + 1;
         return page;
     }
-    // A redirect record holds an entry number, not an offset: the page runs to the next record
-    // that holds an offset.
-    int j = i + 1;
-    while (j >= 0 && static_cast<std::size_t>(j) < records.size() && records[j].redirect)
-        ++j;
-    page.end = record(j).value;
+    // The next record's value ends the page, also when that record is a redirect: a book's
+    // converter writes the redirect number so that it serves as the end of this page.
+    page.end = record(i + 1).value;
     return page;
 }
 

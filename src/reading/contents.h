@@ -51,8 +51,8 @@ class BookContents {
     std::optional<ResolvedPage> resolve(int i) const;
 
     // The store range of entry i itself (no redirect following): start = its value; end = the
-    // value of the next record that is not a redirect (single-store), start + 1 or start
-    // (page-file, by whether it has a page name).
+    // value of the next record, redirect or not (single-store), start + 1 or start (page-file,
+    // by whether it has a page name).
     ResolvedPage pageRange(int i) const;
 
     // The next-page walk of the continuation link: the first entry after `current` that
@@ -68,6 +68,12 @@ class BookContents {
 
     // The page name of entry i (page-file layout), empty when none.
     const std::string& pageName(int i) const;
+
+    // The entry whose page name names the page file `name` (page-file layout; "/" or "\\"
+    // between folders, "." and ".." folded, letter case ignored), -1 when none. Of several: the
+    // one with the same anchor (a leading "#" ignored), else `preferred` when it is one of them,
+    // else the first.
+    int entryOfPage(std::string_view name, std::string_view anchor, int preferred) const;
 };
 
 // Parses "contents.txt". The first line is a top-level entry whatever its indentation; a later

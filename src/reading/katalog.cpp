@@ -2,7 +2,10 @@
 
 #include "platform/text.h"
 
+#include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 KatalogFiller::KatalogFiller(QTreeWidget* tree) : m_tree(tree) {
     // One line per entry: the view need not measure every row of a large book.
@@ -110,6 +113,29 @@ void KatalogFiller::select(int index) {
 
 namespace {
 
+class DoubleClickFilter : public QObject {
+  public:
+    DoubleClickFilter(QObject* parent, std::function<void()> open)
+        : QObject(parent), m_open(std::move(open)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonDblClick &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            m_open();
+        return false; // the tree handles the click as usual
+    }
+
+  private:
+    std::function<void()> m_open;
+};
+
+} // namespace
+
+void KatalogFiller::onDoubleClick(std::function<void()> open) {
+    m_tree->viewport()->installEventFilter(new DoubleClickFilter(m_tree, std::move(open)));
+}
+
+namespace {
+
 QColor fromColourValue(uint32_t v) {
     return QColor(int(v & 0xff), int((v >> 8) & 0xff), int((v >> 16) & 0xff));
 }
@@ -135,4 +161,22 @@ void KatalogDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         opt.palette.setColor(QPalette::Text, fromColourValue(m_text));
     }
     QStyledItemDelegate::paint(painter, opt, index);
+}
+
+bool KatalogDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    const QWidget* widget = opt.widget ? opt.widget : view;
+    const QRect room = widget->style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+    // Text margins as the style draws them: the text is elided when it needs more room.
+    const int margin = widget->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, widget) + 1;
+    if (opt.fontMetrics.horizontalAdvance(opt.text) + 2 * margin > room.width()) {
+        QToolTip::showText(event->globalPos(), opt.text, view->viewport(), opt.rect);
+    } else {
+        QToolTip::hideText();
+    }
+    return true;
 }

@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <array>
+#include <functional>
 #include <vector>
 
 // The item role that holds an item's absolute index (its line in "contents.txt").
@@ -38,6 +39,10 @@ class KatalogFiller {
     // Selects the item of an entry and makes it visible; -1 clears the selection.
     void select(int index);
 
+    // A double click of the left button anywhere on the tree, on an entry or beside the
+    // entries, calls open (which works on the selected entry).
+    void onDoubleClick(std::function<void()> open);
+
   private:
     void updateIcon(QTreeWidgetItem* item);
 
@@ -49,13 +54,16 @@ class KatalogFiller {
 };
 
 // Draws selected or focused entries in the scheme's selection colours when they are greater
-// than 0 (colour values 0x00BBGGRR); otherwise as usual.
+// than 0 (colour values 0x00BBGGRR); otherwise as usual. An entry whose text does not fit shows
+// its whole text as a tooltip.
 class KatalogDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void setSelectionColours(uint32_t text, uint32_t background);
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
   private:
     uint32_t m_text = 0;

@@ -23,17 +23,32 @@ void ReadingBook::close() {
     m_store.shrink_to_fit();
     currentEntry = 0;
     currentPageName.clear();
+    m_shown = Shown();
     history.reset();
 }
 
+PageShow ReadingBook::settle(PageShow show) {
+    if (show.load) {
+        m_shown = Shown{currentEntry, currentPageName, show.entry};
+        return show;
+    }
+    // The old page stays on screen: what relies on the current page (the continuation walk,
+    // relative links and pictures, the tree) goes on with it.
+    currentEntry = m_shown.current;
+    currentPageName = m_shown.pageName;
+    show.entry = m_shown.entry;
+    return show;
+}
+
 ResolvedPage ReadingBook::firstPage() const {
-    if (auto page = m_contents.resolve(0)) return *page;
-    // Nothing to show: an empty range, which gives an empty page.
-    ResolvedPage none;
-    none.entry = 0;
-    none.start = none.end = 0;
-    if (m_contents.layout == BookLayout::PageFile) none.start = none.end = -1;
-    return none;
+    // The raw range of the first two records, redirects not followed: the first entry of a
+    // converted book always has a page of its own, and a redirect there shows what its number
+    // and the next record's value delimit.
+    ResolvedPage first;
+    first.entry = 0;
+    first.start = m_contents.record(0).value;
+    first.end = m_contents.record(1).value;
+    return first;
 }
 
 PageShow ReadingBook::ShowPage(int32_t start, int32_t end, const std::string& anchor, bool record,
@@ -41,7 +56,7 @@ PageShow ReadingBook::ShowPage(int32_t start, int32_t end, const std::string& an
                                const MarkerColours& colours) {
     PageShow show;
     const bool pageFile = m_contents.layout == BookLayout::PageFile;
-    if (pageFile && m_contents.pageName(start).empty()) return show;
+    if (pageFile && m_contents.pageName(start).empty()) return settle(show);
     if (record) history.recordContentsPage(start, end, anchor, currentEntry, scroll);
     show.positionAnchor = anchor;
     show.path = assembledPagePath(m_paths.UserPath);
@@ -51,7 +66,11 @@ PageShow ReadingBook::ShowPage(int32_t start, int32_t end, const std::string& an
         currentPageName = m_contents.pageName(start);
         std::string name;
         const std::string suffix = splitAnchorSuffix(currentPageName, name);
-        if (!readFile(pageFilePath(m_paths.PagesPath, name), page)) return show;
+        const std::string path = pageFilePath(m_paths.PagesPath, name);
+        if (!readFile(path, page)) {
+            show.missingFile = path;
+            return settle(show);
+        }
         show.loadAnchor = suffix;
     } else {
         const bool link = currentEntry < m_contents.count() - 1;
@@ -59,22 +78,32 @@ PageShow ReadingBook::ShowPage(int32_t start, int32_t end, const std::string& an
     }
     show.writeFailed = !highlight(page, hits, show.path);
     show.load = !show.writeFailed;
-    return show;
+    show.entry = currentEntry;
+    return settle(show);
 }
 
 PageShow ReadingBook::ShowPageFile(const std::string& name, const std::string& anchor, bool record,
                                    int32_t scroll, const HighlightInputs& hits) {
     PageShow show;
-    if (m_contents.layout != BookLayout::PageFile) return show;
+    if (m_contents.layout != BookLayout::PageFile) return settle(show);
     currentPageName = name;
     if (record) history.recordPageFile(name, anchor, scroll);
     show.positionAnchor = anchor;
     show.path = assembledPagePath(m_paths.UserPath);
     std::string page;
-    if (!readFile(pageFilePath(m_paths.PagesPath, name), page)) return show;
+    const std::string path = pageFilePath(m_paths.PagesPath, name);
+    if (!readFile(path, page)) {
+        show.missingFile = path;
+        return settle(show);
+    }
     show.writeFailed = !highlight(page, hits, show.path);
     show.load = !show.writeFailed;
-    return show;
+    if (show.load) {
+        // A page of the contents makes its entry the current one, as opening it would.
+        show.entry = m_contents.entryOfPage(name, anchor, currentEntry);
+        if (show.entry >= 0) currentEntry = show.entry;
+    }
+    return settle(show);
 }
 
 RequestContext ReadingBook::requestContext() const {

@@ -29,6 +29,9 @@ struct PageShow {
     std::string loadAnchor;     // page-file layout: the anchor suffix of the page name, "#x"
     std::string positionAnchor; // then position at this anchor (when not empty)
     bool writeFailed = false;   // the assembled page could not be written
+    std::string missingFile;    // a page file that could not be read (nothing was shown)
+    int entry = -1;             // shown: the contents entry of the page (-1: none); not shown:
+                                // the entry of the page still on screen
 };
 
 class ReadingBook {
@@ -50,25 +53,36 @@ class ReadingBook {
     ReadingHistory history;
 
     // ShowPage(start, end, anchor, record): scroll is the viewer's scroll position now (stored
-    // in the history entry being left). Writes "tmp.htm" through the highlighter.
+    // in the history entry being left). Writes "tmp.htm" through the highlighter. A page that
+    // cannot be shown (a missing page file, an unwritable "tmp.htm") leaves the page on screen,
+    // and the current entry and page name go back to that page's; the history entry stays.
     PageShow ShowPage(int32_t start, int32_t end, const std::string& anchor, bool record,
                       int32_t scroll, const HighlightInputs& hits, const MarkerColours& colours);
-    // ShowPageFile(name, anchor, record): does nothing in the single-store layout.
+    // ShowPageFile(name, anchor, record): does nothing in the single-store layout. The page's
+    // contents entry (entryOfPage) becomes the current entry when it has one.
     PageShow ShowPageFile(const std::string& name, const std::string& anchor, bool record,
                           int32_t scroll, const HighlightInputs& hits);
 
-    // The first page of a freshly opened book: entry 0 resolved like an opened entry (its
-    // redirects followed); make `entry` the current entry. An entry 0 without a page gives an
-    // empty range (an empty page in the single-store layout, nothing in the page-file one).
+    // The first page of a freshly opened book: entry 0 with the values of records 0 and 1 as
+    // start and end, as they stand (no redirect is followed). A range outside the store gives an
+    // empty page; in the page-file layout an entry 0 without a page name shows nothing.
     ResolvedPage firstPage() const;
 
     RequestContext requestContext() const;
     LinkContext linkContext() const;
 
   private:
+    PageShow settle(PageShow show);
+
     BookPaths m_paths;
     std::string m_workingFolder;
     bool m_pelvar = false;
     BookContents m_contents;
     std::string m_store;
+    // The page on screen: the current entry and page name it was shown with, and its entry.
+    struct Shown {
+        int32_t current = 0;
+        std::string pageName;
+        int entry = 0;
+    } m_shown;
 };

@@ -75,8 +75,6 @@ bool normalisePostings(std::string_view block, PostingList& out) {
         }
         const uint32_t word = loadU32(b + off);
         const uint32_t doc = word & 0xFFFFFF;
-        if (o != start && doc <= lastDoc) ascending = false;
-        lastDoc = doc;
         size_t n, head;
         if ((word >> 24) == 0xFF) {
             if (len - off < 6) {
@@ -89,10 +87,18 @@ bool normalisePostings(std::string_view block, PostingList& out) {
             n = word >> 24;
             head = 4;
         }
-        if (n == 0 || (len - off - head) / 2 < n) {
+        if ((len - off - head) / 2 < n) {
             out.clear();
             return false;
         }
+        if (n == 0) {
+            // A record without positions gives the cursor nothing to stand on: it alone goes,
+            // and the term stays findable in its other documents.
+            off += head;
+            continue;
+        }
+        if (o != start && doc <= lastDoc) ascending = false;
+        lastDoc = doc;
         storeU32(o, doc);
         storeU32(o + 4, uint32_t(kRecordHeader + 2 * n));
         if (2 * n <= 16 && len - off - head >= 16)

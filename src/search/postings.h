@@ -69,8 +69,9 @@ private:
 };
 
 // Converts a stored block into out. False, with out empty, when the block is damaged: a record
-// runs past the end of the block, or a record has no positions (a document that holds the term
-// holds it somewhere; with none the evaluator's cursor would have nothing to stand on).
+// runs past the end of the block. A record without positions is left out (a document that holds
+// the term holds it somewhere; with none the evaluator's cursor would have nothing to stand on);
+// the other records stay.
 bool normalisePostings(std::string_view block, PostingList& out);
 
 // True when list is a well-formed normalised list (every record length even, at least one

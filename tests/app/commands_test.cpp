@@ -91,6 +91,30 @@ TEST(Commands, AnotherBookSwitchesAgain) {
     EXPECT_TRUE(rec.messages.empty());
 }
 
+TEST(Commands, AFailedOpeningLeavesThemAndThePageAlone) {
+    TempDir a, b;
+    installCopy(sampleBook(), a, "kovrex_arhiv");
+    const std::string other = installCopy(sampleBook(), b, "t_broken");
+    b.write("book/base/contents.txt", "a\r\n\t\tb\r\n"); // a depth jump
+    MessageRecorder rec;
+    auto form = startIn(a);
+    form->connectCommand(Cmd::InfoService, [] {});
+    form->ViewerHotSpotTargetClick("2#");
+    ASSERT_TRUE(form->ToolbarButton973->isEnabled());
+    const QString caption = form->CaptView->text();
+    const std::string page = viewerText(*form);
+
+    form->OpenBook(readerPath(other));
+    ASSERT_EQ(rec.messages.size(), 1u);
+    // The command switches of the unopened book did not run: the archive key's still hold.
+    EXPECT_FALSE(form->MenuInfo->isVisible());
+    EXPECT_FALSE(form->ToolbarButton9715->isEnabled());
+    EXPECT_EQ(form->CaptView->text(), caption);
+    EXPECT_EQ(viewerText(*form), page);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->ToolbarButton973->isEnabled()); // nothing to go back to
+}
+
 TEST(Commands, LaterFeaturesStayDisabledUntilConnected) {
     TempDir dir;
     installCopy(sampleBook(), dir, "t_cmds");

@@ -8,10 +8,14 @@
 #include "support/messagehook.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
@@ -260,4 +264,106 @@ TEST(PageFileBook, SubFoldersAnchorsAndRelativePictures) {
     EXPECT_EQ(form->Book.currentPageName, "spring/sky.htm");
     EXPECT_NE(form->Book.history.at(form->Book.history.position()).anchor.find("leo"),
               std::string::npos);
+}
+
+TEST_F(SampleBook, DoubleClickBesideTheEntriesOpensTheSelectedOne) {
+    form->KatalogFill->select(1);
+    QWidget* viewport = form->Katalog->viewport();
+    const QPoint below(10, viewport->height() - 5);
+    ASSERT_EQ(form->Katalog->itemAt(below), nullptr) << "the point lies beside the entries";
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, below);
+    EXPECT_EQ(form->Book.currentEntry, 1);
+    EXPECT_EQ(caption(), "Предисловие");
+}
+
+TEST_F(SampleBook, CaptionAndTreeFollowThePageShown) {
+    EXPECT_EQ(selectedEntry(), 0); // the first page's entry
+    // A numbered link: the entry's path and the entry, scrolled into view.
+    form->N46Click();
+    form->ViewerHotSpotTargetClick("6#dipper");
+    EXPECT_EQ(form->Book.currentEntry, 5);
+    EXPECT_EQ(selectedEntry(), 5);
+    EXPECT_TRUE(form->KatalogFill->item(5)->isSelected());
+    EXPECT_FALSE(form->Katalog->visualItemRect(form->KatalogFill->item(5)).isEmpty());
+    EXPECT_EQ(caption(), "Глава 1. Небесная сфера/1.2. Созвездия/Большая Медведица");
+    // Back and the continuation walk keep them together too.
+    form->N41Click();
+    EXPECT_EQ(selectedEntry(), 0);
+    EXPECT_EQ(caption(), ""); // the path of a top-level entry
+    form->ViewerHotSpotTargetClick("kovrex_next");
+    EXPECT_EQ(selectedEntry(), 1);
+    EXPECT_EQ(caption(), "Предисловие");
+    EXPECT_TRUE(rec.messages.empty());
+}
+
+TEST_F(SampleBook, LongEntriesShowTheirWholeTextAsATooltip) {
+    QTreeWidgetItem* item = form->KatalogFill->item(1);
+    auto hover = [&] {
+        QApplication::processEvents();
+        const QPoint at = form->Katalog->visualItemRect(item).center();
+        QHelpEvent tip(QEvent::ToolTip, at, form->Katalog->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(form->Katalog->viewport(), &tip);
+    };
+    // In a wide tree the entry fits: no tooltip.
+    form->Splitter1->setSizes({600, 400});
+    hover();
+    EXPECT_FALSE(QToolTip::isVisible());
+    // In a narrow one it does not: its whole text.
+    form->Splitter1->setSizes({60, 900});
+    hover();
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text().toStdString(), "Предисловие");
+    QToolTip::hideText();
+}
+
+TEST(PageFileBook, CaptionAndTreeFollowLinksAndMissingPages) {
+    TempDir dir;
+    const std::string book = installCopy(pageFileBook(), dir, "t_follow");
+    MessageRecorder rec;
+    auto form = startIn(dir);
+    auto selected = [&] {
+        QTreeWidgetItem* item = form->Katalog->currentItem();
+        return item && item->isSelected() ? KatalogFiller::indexOf(item) : -1;
+    };
+    auto caption = [&] { return form->CaptView->text().toStdString(); };
+
+    // Links between page files land on the entries of those pages, anchors told apart.
+    form->ViewerHotSpotTargetClick("summer/triangle.htm");
+    EXPECT_EQ(form->Book.currentEntry, 5);
+    EXPECT_EQ(selected(), 5);
+    EXPECT_EQ(caption(), "Лето/Летний треугольник");
+    form->ViewerHotSpotTargetClick("spring/sky.htm#leo");
+    EXPECT_EQ(selected(), 3);
+    EXPECT_EQ(caption(), "Весна/Весеннее небо/Лев");
+    form->ViewerHotSpotTargetClick("spring/sky.htm");
+    EXPECT_EQ(selected(), 2);
+
+    // A page outside the contents: no entry selected, the strip names the page.
+    std::ofstream(book + "/out/tree/summer/extra.htm") << "<html><body>extra</body></html>";
+    form->ShowPageFile("summer\\extra.htm", "", true);
+    EXPECT_EQ(selected(), -1);
+    EXPECT_EQ(caption(), "summer/extra.htm");
+    EXPECT_EQ(form->Book.currentEntry, 2);
+
+    // A missing page file is said; the page on screen keeps its caption, entry and page name.
+    form->ViewerHotSpotTargetClick("summer/triangle.htm");
+    ASSERT_TRUE(rec.messages.empty());
+    form->ViewerHotSpotTargetClick("summer/none.htm");
+    ASSERT_EQ(rec.messages.size(), 1u);
+    EXPECT_EQ(rec.messages[0].caption, w1251("Ошибка"));
+    EXPECT_EQ(rec.messages[0].text,
+              w1251("Не могу открыть файл ") + utf8ToCp1251(book + "/out/tree/summer/none.htm"));
+    EXPECT_EQ(caption(), "Лето/Летний треугольник");
+    EXPECT_EQ(selected(), 5);
+    EXPECT_EQ(form->Book.currentPageName, "summer/triangle.htm");
+    EXPECT_NE(viewerText(*form).find("треугольник"), std::string::npos);
+
+    // So is an entry whose page file is missing.
+    fs::remove(book + "/out/tree/appendix/stars.htm");
+    form->KatalogFill->select(7);
+    form->KatalogDblClick();
+    ASSERT_EQ(rec.messages.size(), 2u);
+    EXPECT_EQ(form->Book.currentEntry, 5);
+    EXPECT_EQ(selected(), 5);
+    EXPECT_EQ(caption(), "Лето/Летний треугольник");
 }

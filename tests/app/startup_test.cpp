@@ -1,5 +1,6 @@
 // Start-up and book opening: the sample book, the disc watch, a missing registry key, damaged
 // books.
+#include "app/Application.h"
 #include "app/Main.h"
 #include "books.h"
 #include "info/Ssplash.h"
@@ -17,7 +18,9 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -107,6 +110,38 @@ TEST(StartUp, MissingDiscAbandonedEndsWithStatus3) {
     ProgramRun again = runProgram(dir, "ok,ok,cancel");
     EXPECT_EQ(again.exitCode, 3);
     EXPECT_EQ(occurrences(again.stderrText, line), 3u) << again.stderrText;
+}
+
+TEST(StartUp, WithoutABookTheCaptionStripNamesTheFolder) {
+    TempDir dir;
+    fs::create_directories(dir.file("book")); // a book folder without "ebook.ini"
+    std::string strip;
+    int asked = 0;
+    MessageHook previous = setMessageHook([&](const MessageRecord& m) {
+        EXPECT_EQ(m.text, w1251("Вставьте диск с электронной книгой")); // the text stays
+        strip = Form1->CaptView->text().toStdString();
+        ++asked;
+        dir.write("book/ebook.ini", ""); // the box is up while the strip is seen; then no more
+        return int(IDOK);
+    });
+    auto form = startIn(dir);
+    QElapsedTimer t;
+    t.start();
+    while (asked == 0 && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    setMessageHook(previous);
+    EXPECT_EQ(asked, 1);
+    EXPECT_NE(strip.find(fs::canonical(dir.file("book")).string()), std::string::npos) << strip;
+    EXPECT_TRUE(form->windowTitle().isEmpty()); // no caption change
+}
+
+TEST(StartUp, TitlesAsTheyStandAndQtsOwnTextsInRussian) {
+    ASSERT_TRUE(setUpApplication()) << "Qt's Russian translations (qt6-translations-l10n)";
+    // A display name would be appended to every window title by the window system.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("c"), QStringLiteral("t"),
+                    QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text().toStdString(), "Отмена");
 }
 
 TEST(StartUp, DiscMessageUntilTheBookIsBack) {

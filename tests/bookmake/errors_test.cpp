@@ -2,6 +2,7 @@
 // small things a build writes besides the pages.
 #include "bookfiles.h"
 
+#include "platform/text.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,26 @@ TEST(Build, CopiesFontsAndWritesTheIni) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(out.read("b/fonts/Face.ttf"), "not a real font, copied as it is");
     EXPECT_EQ(out.read("b/ebook.ini"), "[Description]\r\nTitle=Fonts\r\nRegKey=fonts\r\nPelvar=2\r\n");
+}
+
+TEST(Build, TitlesArePlainText) {
+    // Captions as a converter of HTML titles writes them: references, and a UTF-8 arrow.
+    TempDir src, out;
+    src.write("bookmake.txt",
+              "[book]\ntitle = Кот &amp; пёс\nregkey = titles\nlayout = page-file\n\n"
+              "[contents]\n* Кот &amp; пёс | a.htm\n** Фильтры &#8594; Размытие | b.htm\n"
+              "** Слои → Новый&nbsp;слой | c.htm\n");
+    for (const char* page : {"a.htm", "b.htm", "c.htm"})
+        src.write(page, "<html><body>Page</body></html>");
+    const RunResult r = runBookmake({"build", src.path(), out.path() + "/b"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(cp1251ToUtf8(out.read("b/base/contents.txt")),
+              "Кот & пёс\r\n\tФильтры -> Размытие\r\n\tСлои -> Новый слой\r\n");
+    EXPECT_EQ(cp1251ToUtf8(out.read("b/ebook.ini")),
+              "[Description]\r\nTitle=Кот & пёс\r\nRegKey=titles\r\nPelvar=0\r\n");
+    // One warning lists what was replaced.
+    EXPECT_NE(r.err.find("warning: bookmake.txt"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\"→\" as \"->\" (2 times, first on line 8)"), std::string::npos) << r.err;
 }
 
 } // namespace

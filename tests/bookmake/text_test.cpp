@@ -3,6 +3,7 @@
 #include "error.h"
 #include "html.h"
 #include "sourcetext.h"
+#include "titletext.h"
 
 #include "platform/text.h"
 
@@ -78,4 +79,33 @@ TEST(Html, BodyKeepsLinesAndPlainTextReadsLikeTheScreen) {
 
     EXPECT_EQ(fixCharset("<meta content=\"text/html; charset=UTF-8\"><meta charset='utf-8'>"),
               "<meta content=\"text/html; charset=windows-1251\"><meta charset='windows-1251'>");
+}
+
+TEST(TitleText, ReferencesDecodedAndWhatWindows1251LacksReplaced) {
+    const struct {
+        const char* in;   // UTF-8 written, Windows-1251 given
+        const char* out;  // UTF-8 of the Windows-1251 result
+        const char* lost; // the one character replaced (UTF-8), or "" for none
+    } rows[] = {
+        {"Слои &#8594; Новый", "Слои -> Новый", "→"},
+        {"&#x2190; назад", "<- назад", "←"},
+        {"Tom &amp; Jerry &lt;b&gt;", "Tom & Jerry <b>", ""},
+        {"&laquo;Небо&raquo; &mdash; &#x201C;книга&#x201D;", "«Небо» — “книга”", ""},
+        {"caf&eacute;", "cafe", "é"},
+        {"&nbsp;a&shy;b&#10;c", " ab c", ""},
+        {"1&frac12; &times; 2", "11/2 x 2", "½"},
+        {"смайл &#128512;", "смайл ?", "😀"},
+        {"a & b, &bogus; &#0; &#99999999999; &#xZ;", "a & b, &bogus; &#0; &#99999999999; &#xZ;",
+         ""},
+    };
+    for (const auto& r : rows) {
+        TitleReplacements replaced;
+        EXPECT_EQ(cp1251ToUtf8(titleText(w1251(r.in), 7, replaced)), r.out) << r.in;
+        if (*r.lost == 0) {
+            EXPECT_TRUE(replaced.empty()) << r.in;
+        } else {
+            ASSERT_TRUE(replaced.count(r.lost)) << r.in;
+            EXPECT_EQ(replaced.at(r.lost).line, 7) << r.in;
+        }
+    }
 }

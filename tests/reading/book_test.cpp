@@ -45,7 +45,7 @@ TEST(BuiltBook, SingleStoreWalkRedirectsAndNumberedLinks) {
                                   "layout = single-store\n\n[contents]\n"
                                   "* Книга | index.htm\n** Часть 1\n*** Глава 1 | p1.htm\n"
                                   "*** Глава 2 | p2.htm\n**** Раздел | p2.htm#sec\n"
-                                  "** Часть 2\n*** Глава 3 | p3.htm\n");
+                                  "** Часть 2\n*** Подчасть\n**** Глава 3 | p3.htm\n");
     dir.write("src/index.htm", page("<p>Оглавление <a href=\"p2.htm#sec\">к разделу</a></p>"));
     dir.write("src/p1.htm", page("<p>альфа <font color=\"$$$1\">цвет</font></p>"));
     dir.write("src/p2.htm", page("<p>бета</p><a name=\"sec\"></a><p>гамма</p>"));
@@ -54,19 +54,25 @@ TEST(BuiltBook, SingleStoreWalkRedirectsAndNumberedLinks) {
 
     ReadingBook book;
     ASSERT_TRUE(book.open(paths, readerPath(dir.path()), false).ok);
-    ASSERT_EQ(book.contents().count(), 7);
+    ASSERT_EQ(book.contents().count(), 8);
     EXPECT_EQ(book.layout(), BookLayout::SingleStore);
     EXPECT_EQ(book.contents().EntryPath(4), w1251("Часть 1/Глава 2/Раздел"));
 
-    // The part entries have no page: they open their first chapter.
+    // The part entries have no page: they open their first chapter, also through a second
+    // redirect. A redirect's number ends the page before it, which the walk below checks.
     ASSERT_TRUE(book.contents().resolve(1));
     EXPECT_EQ(book.contents().resolve(1)->entry, 2);
-    ASSERT_TRUE(book.contents().resolve(5));
-    EXPECT_EQ(book.contents().resolve(5)->entry, 6);
+    for (int part : {5, 6}) {
+        ASSERT_TRUE(book.contents().resolve(part)) << part;
+        EXPECT_EQ(book.contents().resolve(part)->entry, 7) << part;
+    }
+    // The first page is the raw range of records 0 and 1: the title page.
+    EXPECT_EQ(book.firstPage().start, book.contents().resolve(0)->start);
+    EXPECT_EQ(book.firstPage().end, book.contents().resolve(0)->end);
 
     // The continuation walk visits every page once, in order, and the texts are whole.
     const char* words[] = {"Оглавление", "альфа", "бета", "гамма", "дельта"};
-    const int entries[] = {0, 2, 3, 4, 6};
+    const int entries[] = {0, 2, 3, 4, 7};
     std::optional<ResolvedPage> at = book.contents().resolve(0);
     std::string indexPage;
     MarkerColours colours;

@@ -117,8 +117,9 @@ TEST(Resolve, Table) {
         {"redirect to a negative entry: nothing", "#0\n#2\n-5\n", 0, -1, 0, 0},
         {"empty range", "10\n10\n20\n", 0, -1, 0, 0},
         {"no extra last line: the last entry ends at 0", "0\n10\n20\n30\n40\n", 4, -1, 0, 0},
-        {"the end skips a redirect record", "0\n#5\n30\n40\n50\n60\n", 0, 0, 0, 30},
-        {"the end skips two redirect records in a row", "0\n#3\n#3\n30\n40\n50\n", 0, 0, 0, 30},
+        {"a redirect's number ends the page before it", "0\n#5\n30\n40\n50\n60\n", 0, 0, 0, 5},
+        {"a redirect's number below the start: nothing", "10\n#3\n30\n40\n50\n60\n", 0, -1, 0, 0},
+        {"the next record ends the page, also two redirects in a row", "0\n#3\n#3\n30\n40\n50\n", 0, 0, 0, 3},
         {"redirect cycle", "#0\n#2\n#1\n0\n", 0, -1, 0, 0},
         {"redirect target past the contents", "#0\n#900\n0\n", 0, -1, 0, 0},
         {"negative redirect target", "#0\n#-3\n0\n", 0, -1, 0, 0},
@@ -212,4 +213,31 @@ TEST(LoadContents, LayoutsAndDamagedFiles) {
     EXPECT_EQ(c.layout, BookLayout::SingleStore);
     ASSERT_TRUE(c.resolve(1));
     EXPECT_EQ(c.resolve(1)->end, 9);
+}
+
+TEST(PageNames, EntryOfAPageFile) {
+    BookContents c;
+    ASSERT_TRUE(parseContentsTree("A\nB\nC\nD\nE\nF\n", c.entries).ok);
+    parsePageNames("start.htm\nch/a.htm\nch/a.htm#x\n\nCh/A.htm#y\nother/b.htm\n", c.count(), c);
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* anchor;
+        int preferred;
+        int entry;
+    };
+    const Case cases[] = {
+        {"a page of one entry", "start.htm", "", -1, 0},
+        {"the entry without an anchor", "ch/a.htm", "", -1, 1},
+        {"the entry with the same anchor", "ch/a.htm", "#x", -1, 2},
+        {"an anchor given without its #", "ch/a.htm", "y", -1, 4},
+        {"backslashes, \".\", \"..\" and letter case", "CH\\.\\sub\\..\\A.HTM", "#x", -1, 2},
+        {"another anchor: the preferred entry", "ch/a.htm", "#z", 4, 4},
+        {"another anchor, no preferred one: the first", "ch/a.htm", "#z", 0, 1},
+        {"an anchor in the name", "other/b.htm#q", "", -1, 5},
+        {"a page outside the contents", "other/c.htm", "", -1, -1},
+        {"no name", "", "", -1, -1},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(c.entryOfPage(k.name, k.anchor, k.preferred), k.entry) << k.what;
 }

@@ -14,7 +14,7 @@ struct Book {
     LinkContext single, pageFile, pelvar;
     Book() {
         EXPECT_TRUE(parseContentsTree("A\nB\nC\n", contents.entries).ok);
-        parseOffsets("0\n10\n#3\n30\n", contents.count(), contents);
+        parseOffsets("0\n10\n#30\n30\n", contents.count(), contents);
         single.pagesPath = "P\\";
         single.userPath = "U\\";
         single.workingFolder = "W";

@@ -119,7 +119,8 @@ TEST(ReadingBook, DamagedBooks) {
     };
     const Case cases[] = {
         {"depth jump", "A\n\t\t\tB\n", "0\n5\n", "", "12345", false, nullptr},
-        {"0-byte contents", "", "0\n5\n", "", "12345", true, ""},
+        {"0-byte contents: the first two records still make the first page", "", "0\n5\n", "",
+         "12345", true, "12345"},
         {"garbage offsets", "A\nB\n", "zz\n@@\n\x01\n", "", "12345", true, ""},
         {"offsets past the store", "A\nB\n", "3\n900\n1000\n", "", "12345", true, "45"},
         {"empty page store", "A\nB\n", "0\n10\n20\n", "", "", true, ""},

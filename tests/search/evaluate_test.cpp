@@ -171,9 +171,10 @@ Evaluation reference(const Lists& allTerms) {
                                                 [](const Posting& p, uint32_t d) { return p.document < d; });
             if (found == list.end() || found->document != o.doc) continue;
             const std::vector<uint16_t>& ps = found->positions;
-            // The first occurrence of t not before this one.
-            auto q = std::lower_bound(ps.begin(), ps.end(), o.pos);
-            if (q != ps.end() && *q == o.pos && t < o.term) ++q;
+            // The first occurrence of t not before this one; an earlier term's occurrences at
+            // the same word have all been passed.
+            auto q = t < o.term ? std::upper_bound(ps.begin(), ps.end(), o.pos)
+                                : std::lower_bound(ps.begin(), ps.end(), o.pos);
             if (q != ps.end() && *q - o.pos <= window) ++c;
         }
         if (c > e.best) {
@@ -210,7 +211,9 @@ Lists randomQuery(std::mt19937& rng) {
             std::vector<uint16_t> positions;
             for (int i = 0; i < count; ++i) positions.push_back(uint16_t(pick(0, maxPos)));
             std::sort(positions.begin(), positions.end());
-            positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+            // Now and then a record repeats a position, as a damaged or careless index may.
+            if (pick(1, 4) != 1)
+                positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
             list.push_back({docBase + uint32_t(d), positions, pick(1, 30) == 1});
         }
     }

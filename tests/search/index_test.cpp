@@ -56,10 +56,6 @@ TEST(Postings, DocumentNumberIsTheLow24Bits) {
 
 TEST(Postings, RejectsDamagedBlocks) {
     const std::string good = encodeBlock({{1, {3, 9}}, {2, range(10, 300)}});
-    std::string zeroShort, zeroLong;
-    putU32(zeroShort, 4);
-    putU32(zeroLong, 0xFF000004);
-    putU16(zeroLong, 0);
     struct Case {
         const char* what;
         std::string block;
@@ -69,8 +65,6 @@ TEST(Postings, RejectsDamagedBlocks) {
         {"long record header cut after its first word", good.substr(0, 8 + 4)},
         {"long record header cut inside its count", good.substr(0, 8 + 5)},
         {"stray bytes after the last record", good + std::string(3, '\0')},
-        {"a short record without positions", zeroShort},
-        {"a long record without positions", zeroLong},
     };
     for (const Case& c : cases) {
         PostingList list;
@@ -81,6 +75,38 @@ TEST(Postings, RejectsDamagedBlocks) {
     PostingList empty;
     EXPECT_TRUE(normalisePostings("", empty));
     EXPECT_TRUE(empty.empty());
+}
+
+TEST(Postings, RecordsWithoutPositionsAreLeftOut) {
+    // Documents 2 and 4 hold the term without a position: only those records go.
+    const std::string before = encodeBlock({{1, {3}}});
+    const std::string after = encodeBlock({{5, {7, 8}}, {6, range(10, 300)}});
+    std::string zeroShort = before, zeroLong = before, both;
+    putU32(zeroShort, 2);
+    putU32(zeroLong, 0xFF000004);
+    putU16(zeroLong, 0);
+    putU32(both, 2);
+    putU32(both, 0xFF000004);
+    putU16(both, 0);
+    struct Case {
+        const char* what;
+        std::string block;
+        std::string list;
+    };
+    const Case cases[] = {
+        {"a short record without positions", zeroShort + after,
+         normalisedList({{1, {3}}, {5, {7, 8}}, {6, range(10, 300)}})},
+        {"a long record without positions", zeroLong + after,
+         normalisedList({{1, {3}}, {5, {7, 8}}, {6, range(10, 300)}})},
+        {"only records without positions", both, ""},
+        {"the last record without positions", before + both, normalisedList({{1, {3}}})},
+    };
+    for (const Case& c : cases) {
+        PostingList list;
+        ASSERT_TRUE(normalisePostings(c.block, list)) << c.what;
+        EXPECT_EQ(list.view(), c.list) << c.what;
+        EXPECT_TRUE(list.ascending()) << c.what;
+    }
 }
 
 class IndexFilesTest : public ::testing::Test {
@@ -180,6 +206,19 @@ TEST_F(IndexFilesTest, DamagedEntriesGiveNoDocuments) {
         EXPECT_TRUE(q.documents.empty()) << c.what;
         EXPECT_EQ(q.damagedTerms, 1) << c.what;
     }
+}
+
+TEST_F(IndexFilesTest, TermWithAnEmptyRecordIsFoundInItsOtherDocuments) {
+    std::string block;
+    putU32(block, 3); // document 3 without a position
+    block += encodeBlock({{7, {3}}});
+    IndexFiles f = buildIndex({{1, {{3, {1}}, {7, {1, 2}}}}});
+    f.dat += termEntry(2, int32_t(f.ind.size()), int32_t(block.size()));
+    f.ind += block;
+    write(f);
+    const QueryOutcome q = evaluateQuery(std::vector<int32_t>{1, 2}, base());
+    EXPECT_EQ(q.damagedTerms, 0);
+    EXPECT_EQ(q.documents, std::vector<int32_t>{7});
 }
 
 TEST(DocumentTable, NamesAndTitles) {

@@ -3,6 +3,7 @@
 #include "error.h"
 #include "platform/text.h"
 #include "sourcetext.h"
+#include "titletext.h"
 
 #include <map>
 #include <set>
@@ -39,11 +40,20 @@ public:
         }
         finishSection();
         check();
+        if (!m_titleReplacements.empty())
+            warn(m_book.file, 0,
+                 "titles are plain Windows-1251 text; characters it lacks were replaced: " +
+                     describeReplacements(m_titleReplacements));
         return std::move(m_book);
     }
 
 private:
     enum class Section { None, Book, Contents, Glossary, Exercise, Exam, Task };
+
+    // Titles are shown as plain text: references decoded, what Windows-1251 lacks replaced.
+    std::string title(std::string_view text) {
+        return std::string(trimLine(titleText(text, m_line, m_titleReplacements)));
+    }
 
     [[noreturn]] void fail(const std::string& message, int line = -1) const {
         throw BuildError(m_book.file, line < 0 ? m_line : line, message);
@@ -115,7 +125,7 @@ private:
 
     void bookKey(const std::string& key, std::string_view value) {
         if (key == "title") {
-            m_book.title = value;
+            m_book.title = title(value);
         } else if (key == "regkey") {
             if (value.empty() || value.size() > 200 || value.find_first_of("\\/") != std::string::npos)
                 fail("regkey must be a name of 1 to 200 characters without slashes");
@@ -171,8 +181,8 @@ private:
             if (!fs::is_regular_file(nativeSource(m_root, e.page)))
                 fail("missing page " + std::string(target));
         }
-        if (rest.empty()) fail("a contents entry without a caption");
-        e.caption = rest;
+        e.caption = title(rest);
+        if (e.caption.empty()) fail("a contents entry without a caption");
         const int previous = m_book.contents.empty() ? -1 : m_book.contents.back().depth;
         if (e.depth > previous + 1)
             fail("the contents level jumps from " + std::to_string(previous + 1) + " to " +
@@ -298,6 +308,7 @@ private:
     std::map<std::string, size_t> m_examIndex;
     std::string m_name;
     TaskDef m_task;
+    TitleReplacements m_titleReplacements;
     bool m_answer = false;
     Exam m_exam;
 };
