@@ -50,6 +50,10 @@ class ComfortFilter : public QObject {
 } // namespace
 
 void TForm1::buildComforts() {
+    // The icon and the name of the menu entry scripts/desktop.sh installs, which the desktop
+    // matches the running window with.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/talmaran-ebook.png")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("talmaran-ebook"));
     connectCommand(Cmd::ResumeReading, [this] { ResumeReading(); });
 
     // Window-wide keys; the menu entries for Back and Forward are hidden, so their own
