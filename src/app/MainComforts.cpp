@@ -83,9 +83,13 @@ void TForm1::enterBook() {
 }
 
 void TForm1::leaveBook() {
-    if (RegKey.empty() || Book.contents().count() == 0) return;
+    // Kept when the book is left rather than at each change: a registry write waits for the disc.
+    if (RegKey.empty()) return;
+    const std::string key = bookKeyPath(RegKey);
+    if (Viewer->zoom() != loadPageZoom(key)) savePageZoom(key, Viewer->zoom());
+    if (Book.contents().count() == 0) return;
     if (const auto place = placeToKeep(Book.history, Viewer->scrollPosition()))
-        saveReadingPlace(bookKeyPath(RegKey), *place);
+        saveReadingPlace(key, *place);
 }
 
 void TForm1::ResumeReading() {
@@ -109,7 +113,6 @@ void TForm1::zoomBy(int steps) {
     const int percent = steps == 0 ? kZoomDefault : stepZoom(Viewer->zoom(), steps);
     if (percent == Viewer->zoom()) return;
     Viewer->setZoom(percent);
-    if (!RegKey.empty()) savePageZoom(bookKeyPath(RegKey), percent);
 }
 
 void TForm1::toggleFullScreen() {
