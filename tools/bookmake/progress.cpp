@@ -49,9 +49,10 @@ void Progress::step(uint64_t bytes) {
     ++m_done;
     m_bytesDone += bytes;
     if (!m_shown) return;
-    // A few redraws a second are enough to read and cost nothing.
+    // A few redraws a second are enough to read and cost nothing, also between a flood of
+    // warnings.
     const auto now = std::chrono::steady_clock::now();
-    if (g_lineOnScreen && now - m_drawn < std::chrono::milliseconds(200)) return;
+    if (now - m_drawn < std::chrono::milliseconds(200)) return;
     m_drawn = now;
     draw();
 }
