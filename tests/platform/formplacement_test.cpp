@@ -78,6 +78,25 @@ TEST(FormPlacement, RoundTripsPositionSizeStateAndFocus) {
     EXPECT_FALSE(other.windowState() & Qt::WindowMaximized);
 }
 
+TEST(FormPlacement, FullScreenKeepsThePlacementBeforeIt) {
+    TempRegistry reg;
+    const QRect area = available();
+    const QRect placed(area.left() + 40, area.top() + 30, 320, 240);
+    {
+        Window w;
+        w.setGeometry(placed);
+        w.show();
+        w.showFullScreen();
+        ASSERT_TRUE(w.isFullScreen());
+        ASSERT_TRUE(saveFormPlacement(w, kKey));
+    }
+    Window w;
+    ASSERT_TRUE(restoreFormPlacement(w, kKey));
+    w.show();
+    EXPECT_EQ(w.geometry(), placed);
+    EXPECT_FALSE(w.isMaximized());
+}
+
 TEST(FormPlacement, ClampsToTheScreen) {
     TempRegistry reg;
     const QRect area = available();
