@@ -2,6 +2,7 @@
 #include "platform/registry.h"
 #include "support/testenv.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -88,6 +89,9 @@ TEST(FormPlacement, FullScreenKeepsThePlacementBeforeIt) {
         w.show();
         w.showFullScreen();
         ASSERT_TRUE(w.isFullScreen());
+        for (int i = 0; i < 50 && w.geometry() == placed; ++i) // the platform resizes it later
+            QCoreApplication::processEvents();
+        ASSERT_NE(w.geometry(), placed);
         ASSERT_TRUE(saveFormPlacement(w, kKey));
     }
     Window w;
