@@ -73,7 +73,9 @@ std::optional<ReadingPlace> parseReadingPlace(std::string_view text) {
 
 bool placeFits(const ReadingPlace& p, const BookContents& contents) {
     if (p.isPageFile()) return contents.layout == BookLayout::PageFile;
-    return contents.validEntry(p.entry) && p.start >= 0 && p.start <= p.end;
+    if (!contents.validEntry(p.entry) || p.start < 0 || p.start > p.end) return false;
+    // A contents page of a page-file book is the page of the entry its range starts at.
+    return contents.layout == BookLayout::SingleStore || !contents.pageName(p.start).empty();
 }
 
 std::optional<ReadingPlace> loadReadingPlace(const std::string& key) {

@@ -31,8 +31,8 @@ std::optional<ReadingPlace> placeToKeep(const ReadingHistory& history, int32_t s
 std::string formatReadingPlace(const ReadingPlace& place);
 std::optional<ReadingPlace> parseReadingPlace(std::string_view text);
 
-// Whether a kept place can be shown in this book: its entry exists, its range is ordered, a
-// page-file page belongs to a page-file book.
+// Whether a kept place can be shown in this book: its entry exists, its range is ordered and,
+// in a page-file book, names an entry with a page; a page-file page belongs to a page-file book.
 bool placeFits(const ReadingPlace& place, const BookContents& contents);
 
 // Value "ReadingPlace" under the user root key `key` (the user book key). Loading gives nothing

@@ -50,6 +50,15 @@ TEST(ReadingPlace, FitsOnlyTheBookItCanBeShownIn) {
     f.pageName = "a.htm";
     EXPECT_FALSE(placeFits(f, single));
     EXPECT_TRUE(placeFits(f, pages));
+
+    // A contents page of a page-file book: the range starts at an entry with a page.
+    parsePageNames("a.htm\n\nc.htm\n", pages.count(), pages);
+    p.entry = 1;
+    for (const auto& [start, fits] : {std::pair{0, true}, {1, false}, {2, true}, {3, false}}) {
+        p.start = start;
+        p.end = start + 1;
+        EXPECT_EQ(placeFits(p, pages), fits) << start;
+    }
 }
 
 TEST(ReadingPlace, TheStartPageAtItsTopKeepsThePlaceBefore) {
