@@ -205,13 +205,13 @@ class TForm1 : public QMainWindow {
     void openResolved(const ResolvedPage& page);
 
     std::unique_ptr<MediumWatch> m_watch;
+    std::unique_ptr<QObject> m_comfortFilter; // mouse history buttons, Space at a page end
     std::string m_placementKey; // the user book key of the last ReadBookPaths
     BookPaths m_paths;          // as the last ReadBookPaths read them
     bool m_starting = false;    // the opening inside the window's creation
     std::map<Cmd, std::function<void()>> m_handlers;
     std::map<Cmd, std::vector<QObject*>> m_entries; // actions and buttons of each command
     bool m_infoAllowed = true;
-    std::unique_ptr<QObject> m_comfortFilter; // mouse history buttons, Space at a page end
 };
 
 // The process-wide reference other windows use to reach the open book.
