@@ -144,6 +144,10 @@ TEST(Zoom, TypeSizeStaysAcrossPagesAndIsKeptPerBook) {
     press(form->Viewer, Qt::Key_Plus, Qt::ControlModifier);
     press(form->Viewer, Qt::Key_Equal, Qt::ControlModifier); // the same key without Shift
     EXPECT_EQ(form->Viewer->zoom(), 120);
+    press(form->Viewer, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(form->Viewer->zoom(), 135);
+    press(form->Viewer, Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(form->Viewer->zoom(), 120);
     EXPECT_NEAR(typeSize(*form), normal * 1.2, 0.01);
     const qreal lineBefore = form->Viewer->document()->size().height();
     press(form->Viewer, Qt::Key_Minus, Qt::ControlModifier);
