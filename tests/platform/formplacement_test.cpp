@@ -40,12 +40,17 @@ void writePlacement(int left, int top, int width, int height) {
     reg.WriteInteger("Height", height);
 }
 
+// A placement well inside the screen.
+QRect inside() {
+    const QRect area = available();
+    return {area.left() + 40, area.top() + 30, 320, 240};
+}
+
 } // namespace
 
 TEST(FormPlacement, RoundTripsPositionSizeStateAndFocus) {
     TempRegistry reg;
-    const QRect area = available();
-    const QRect placed(area.left() + 40, area.top() + 30, 320, 240);
+    const QRect placed = inside();
     {
         Window w;
         w.setGeometry(placed);
@@ -81,12 +86,10 @@ TEST(FormPlacement, RoundTripsPositionSizeStateAndFocus) {
 
 TEST(FormPlacement, FullScreenKeepsThePlacementBeforeIt) {
     TempRegistry reg;
-    const QRect area = available();
-    const QRect placed(area.left() + 40, area.top() + 30, 320, 240);
+    const QRect placed = inside();
     {
         Window w;
         w.setGeometry(placed);
-        w.show();
         w.showFullScreen();
         ASSERT_TRUE(w.isFullScreen());
         for (int i = 0; i < 50 && w.geometry() == placed; ++i) // the platform resizes it later
