@@ -13,6 +13,8 @@ if [[ -x $out/tools/bookmake/bookmake && -d samples/book ]]; then
 fi
 mkdir -p "$out/sample"
 cd "$out/sample"
+# The reader in the desktop's menu, started here; quiet, and never a reason to stop.
+bash ../../../scripts/desktop.sh ../src/app/ebook . || true
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} && -z ${QT_QPA_PLATFORM:-} ]]; then
   echo "No display to open the reader on; on a machine without one: xvfb-run -a bash scripts/run.sh" >&2
   exit 1

@@ -53,6 +53,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     buildPopups();
     registerCommandEntries();
     connectReading();
+    buildComforts();
     m_watch = std::make_unique<MediumWatch>([this] { Timer1Timer(); });
     connect(qApp, &QApplication::focusChanged, this, &TForm1::updateCaptionFocus);
     updateCaptionFocus();
@@ -90,6 +91,7 @@ void TForm1::loadQuietShopSettings() {
 }
 
 void TForm1::OpenBook(std::string folder) {
+    leaveBook();
     folder = bookFolderText(std::move(folder));
     QDir::setCurrent(QString::fromStdString(nativePath(folder)));
     InstallBookFonts(folder);
@@ -109,6 +111,7 @@ void TForm1::OpenBook(std::string folder) {
     setWindowTitle(caption1251(d.Title));
     RegKey = d.RegKey;
     Pelvar = d.Pelvar;
+    enterBook();
     Book.history.reset();
     if (FirstOpening) FirstRegKey = RegKey;
     ReadBookPaths(RegKey);
@@ -213,6 +216,7 @@ void TForm1::FormClose() {
     // The appearance values are saved by the appearance settings when they arrive; the window
     // placement is kept under the user book key of the last ReadBookPaths.
     if (!m_placementKey.empty()) saveFormPlacement(*this, m_placementKey);
+    leaveBook();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

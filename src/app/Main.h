@@ -60,6 +60,7 @@ enum class Cmd {
     ConnectionSettings,
     InfoService,
     About,
+    ResumeReading, // "Продолжить чтение": the place where the book was left
 };
 
 // A contents edge of the skin: the pictures around the tree or the viewer (filled by the skin).
@@ -121,6 +122,12 @@ class TForm1 : public QMainWindow {
     void helpContents();
     void helpSearch();
 
+    // ---- comforts of a desktop reader (MainComforts.cpp) -----------------------------------
+    void ResumeReading();   // the page and scroll position where the book was left
+    void zoomBy(int steps); // 0: the default type size; kept per book
+    void toggleFullScreen();
+    bool continueAtPageEnd(); // Space at the end of a page: the continuation walk
+
     // ---- components ----------------------------------------------------------------------
     QWidget *Panel3 = nullptr, *Panel5 = nullptr, *ToolBar1 = nullptr, *Panel1 = nullptr;
     QLabel* Img1 = nullptr;
@@ -143,7 +150,7 @@ class TForm1 : public QMainWindow {
     // Main menu (MainMenu1); entries shown or hidden at run time are members.
     QMenu *MenuFile, *MenuEdit, *MenuSearch, *MenuSearchAll, *MenuService, *MenuShop, *MenuHelp;
     QMenu* MenuComfort;
-    QAction *MenuPrint, *MenuExit, *MenuCopy, *MenuExport, *MenuSelectAll;
+    QAction *MenuPrint, *MenuExit, *MenuCopy, *MenuExport, *MenuSelectAll, *MenuResume;
     QAction *MenuWordSearch, *MenuPatternSearch, *MenuTermSearch, *MenuResults, *MenuFindInPage,
         *MenuSearchSep, *MenuContentsSearch;
     QAction *MenuComfortEntry, *MenuComfortStart, *MenuComfortContinue, *MenuComfortSep;
@@ -183,6 +190,11 @@ class TForm1 : public QMainWindow {
     void Timer1Timer(); // after each medium check: closes an unavailable book's window
     void updateCaptionFocus();
 
+    // Comforts (MainComforts.cpp): keys, mouse buttons, zoom, the kept reading place.
+    void buildComforts();
+    void enterBook(); // after the book key is known: the book's type size
+    void leaveBook(); // before another book or the end: keeps the reading place
+
     // Contents and pages (MainReading.cpp).
     void connectReading();
     void carryOut(const PageShow& show);
@@ -194,6 +206,7 @@ class TForm1 : public QMainWindow {
     void followShownPage(const PageShow& show); // the caption strip and the tree after a page
 
     std::unique_ptr<MediumWatch> m_watch;
+    std::unique_ptr<QObject> m_comfortFilter; // mouse history buttons, Space at a page end
     std::string m_placementKey; // the user book key of the last ReadBookPaths
     BookPaths m_paths;          // as the last ReadBookPaths read them
     bool m_starting = false;    // the opening inside the window's creation

@@ -260,6 +260,8 @@ void TForm1::buildMenus() {
     MenuExport = addEntry(MenuEdit, "Экспорт страницы в Word");
     MenuEdit->addSeparator();
     MenuSelectAll = addEntry(MenuEdit, "Выделить все");
+    MenuEdit->addSeparator();
+    MenuResume = addEntry(MenuEdit, "Продолжить чтение", QKeySequence(Qt::CTRL | Qt::Key_L));
 
     MenuSearch = bar->addMenu(q("П&оиск"));
     MenuSearchAll = MenuSearch->addMenu(q("По всему тексту"));
@@ -426,6 +428,7 @@ void TForm1::registerCommandEntries() {
     add(Cmd::ConnectionSettings, {MenuConnection, Pop4Connection});
     add(Cmd::InfoService, {MenuInfo, ToolbarButton9715});
     add(Cmd::About, {MenuAbout});
+    add(Cmd::ResumeReading, {MenuResume});
     for (auto& [cmd, entries] : m_entries)
         for (QObject* o : entries) {
             if (auto* a = qobject_cast<QAction*>(o)) a->setEnabled(false);

@@ -20,7 +20,9 @@ bool saveFormPlacement(const QWidget& window, const std::string& key1251,
                        const std::string& prefix1251) {
     const bool maximized = window.isMaximized();
     QRect r = window.geometry();
-    if ((maximized || window.isMinimized()) && window.normalGeometry().isValid())
+    // Full screen is left for the placement the window had before it.
+    if ((maximized || window.isMinimized() || window.isFullScreen()) &&
+        window.normalGeometry().isValid())
         r = window.normalGeometry();
     const QWidget* focus = window.focusWidget();
     const std::string active =

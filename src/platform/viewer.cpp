@@ -17,6 +17,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -125,7 +126,7 @@ QString stripHash(const std::string& anchor1251) {
 
 } // namespace
 
-BookViewer::BookViewer(QWidget* parent) : QTextBrowser(parent) {
+BookViewer::BookViewer(QWidget* parent) : QTextBrowser(parent), m_font(font()) {
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setContextMenuPolicy(Qt::CustomContextMenu); // the application's own pop-up menu
@@ -262,10 +263,37 @@ void BookViewer::setLinkColour(const QColor& link) {
 void BookViewer::setDefaultFontFace(const QFont& font) {
     m_font = font;
     m_fontSet = true;
-    setFont(font);
-    document()->setDefaultFont(font);
+    applyFont();
     for (BookViewer* v : m_frameViews)
         v->setDefaultFontFace(font);
+}
+
+void BookViewer::setZoom(int percent) {
+    m_zoom = percent;
+    applyFont();
+    for (BookViewer* v : m_frameViews)
+        v->setZoom(percent);
+}
+
+void BookViewer::applyFont() {
+    // Sizes a page gives relative to the default font (font size=N, larger, smaller) follow it.
+    QFont f = m_font;
+    if (f.pointSizeF() > 0)
+        f.setPointSizeF(f.pointSizeF() * m_zoom / 100.0);
+    else if (f.pixelSize() > 0)
+        f.setPixelSize(std::max(1, f.pixelSize() * m_zoom / 100));
+    setFont(f);
+    document()->setDefaultFont(f);
+}
+
+void BookViewer::wheelEvent(QWheelEvent* event) {
+    if (!(event->modifiers() & Qt::ControlModifier)) return QTextBrowser::wheelEvent(event);
+    // A notch is 120; touchpads send fractions of it, summed up to whole steps.
+    m_wheelZoom += event->angleDelta().y();
+    const int steps = m_wheelZoom / 120;
+    m_wheelZoom -= steps * 120;
+    if (steps != 0) emit zoomRequested(steps);
+    event->accept();
 }
 
 void BookViewer::setBackdropPicture(const QImage& picture) {
@@ -427,7 +455,9 @@ BookViewer* BookViewer::addFrame(QSplitter* splitter, const QString& source) {
     v->m_backdrop = m_backdrop;
     v->setDefaultColours(m_background, m_text);
     if (m_fontSet) v->setDefaultFontFace(m_font);
+    v->setZoom(m_zoom);
     connect(v, &BookViewer::hotSpotClicked, this, &BookViewer::hotSpotClicked);
+    connect(v, &BookViewer::zoomRequested, this, &BookViewer::zoomRequested);
     v->installEventFilter(this);
     v->viewport()->installEventFilter(this);
     m_frameViews.push_back(v);

@@ -61,6 +61,9 @@ class BookViewer : public QTextBrowser {
     void setLinkColour(const QColor& link);
     void setDefaultFontFace(const QFont& font);
     QColor defaultBackground() const { return m_background; }
+    // The type size in percent of the default font's size; it stays while pages change.
+    void setZoom(int percent);
+    int zoom() const { return m_zoom; }
 
     // The scheme's backdrop picture, drawn centred on the default background behind pages whose
     // body names background=test.bmp, fixed while the page scrolls. A null image: no backdrop.
@@ -78,6 +81,8 @@ class BookViewer : public QTextBrowser {
     void hotSpotClicked(const QByteArray& href1251);
     // A page was loaded (or cleared).
     void historyChanged();
+    // Ctrl and the wheel: steps up (positive) or down; the application sets the new size.
+    void zoomRequested(int steps);
 
   protected:
     QVariant loadResource(int type, const QUrl& name) override;
@@ -86,6 +91,7 @@ class BookViewer : public QTextBrowser {
     void paintEvent(QPaintEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -107,8 +113,11 @@ class BookViewer : public QTextBrowser {
     QString m_pressedHref;
     QString m_linkStyle;
     ImageMaps m_maps;
-    QFont m_font;
+    QFont m_font; // before the zoom
     bool m_fontSet = false;
+    int m_zoom = 100;
+    int m_wheelZoom = 0; // wheel turn not yet a whole step
+    void applyFont();
     std::string m_folder; // frames: the folder their sources are read from
     QSplitter* m_frames = nullptr;
     std::vector<BookViewer*> m_frameViews;

@@ -2,6 +2,7 @@
 #include "platform/registry.h"
 #include "support/testenv.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -39,12 +40,17 @@ void writePlacement(int left, int top, int width, int height) {
     reg.WriteInteger("Height", height);
 }
 
+// A placement well inside the screen.
+QRect inside() {
+    const QRect area = available();
+    return {area.left() + 40, area.top() + 30, 320, 240};
+}
+
 } // namespace
 
 TEST(FormPlacement, RoundTripsPositionSizeStateAndFocus) {
     TempRegistry reg;
-    const QRect area = available();
-    const QRect placed(area.left() + 40, area.top() + 30, 320, 240);
+    const QRect placed = inside();
     {
         Window w;
         w.setGeometry(placed);
@@ -76,6 +82,26 @@ TEST(FormPlacement, RoundTripsPositionSizeStateAndFocus) {
     ASSERT_TRUE(restoreFormPlacement(other, kKey, "TSrcRez."));
     EXPECT_EQ(other.geometry(), placed);
     EXPECT_FALSE(other.windowState() & Qt::WindowMaximized);
+}
+
+TEST(FormPlacement, FullScreenKeepsThePlacementBeforeIt) {
+    TempRegistry reg;
+    const QRect placed = inside();
+    {
+        Window w;
+        w.setGeometry(placed);
+        w.showFullScreen();
+        ASSERT_TRUE(w.isFullScreen());
+        for (int i = 0; i < 50 && w.geometry() == placed; ++i) // the platform resizes it later
+            QCoreApplication::processEvents();
+        ASSERT_NE(w.geometry(), placed);
+        ASSERT_TRUE(saveFormPlacement(w, kKey));
+    }
+    Window w;
+    ASSERT_TRUE(restoreFormPlacement(w, kKey));
+    w.show();
+    EXPECT_EQ(w.geometry(), placed);
+    EXPECT_FALSE(w.isMaximized());
 }
 
 TEST(FormPlacement, ClampsToTheScreen) {

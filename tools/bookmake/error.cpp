@@ -1,6 +1,7 @@
 #include "error.h"
 
 #include "platform/text.h"
+#include "progress.h"
 
 #include <iostream>
 
@@ -9,5 +10,6 @@ std::string forTerminal(const std::string& text) {
 }
 
 void warn(const std::string& file, int line, const std::string& message) {
+    clearProgressLine();
     std::cerr << "warning: " << forTerminal(BuildError::format(file, line, message)) << "\n";
 }

@@ -4,6 +4,7 @@
 #include "platform/morph.h"
 #include "platform/text.h"
 #include "platform/words.h"
+#include "progress.h"
 
 #include <map>
 #include <unordered_map>
@@ -42,6 +43,10 @@ IndexFiles buildIndex(const std::vector<Document>& documents, const Lemmatizer& 
     std::unordered_map<int32_t, std::vector<uint16_t>> positions;
     std::vector<int32_t> order; // lemmas in order of first occurrence, for a stable walk
     int previous = 0;
+    uint64_t bytes = 0;
+    for (const Document& d : documents)
+        bytes += d.text.size();
+    Progress progress("indexing", documents.size(), bytes);
     for (const Document& d : documents) {
         if (d.number <= previous || d.number > 0xFFFFFF)
             throw BuildError("index", 0, "document numbers must ascend within 1..16777215");
@@ -78,6 +83,7 @@ IndexFiles buildIndex(const std::vector<Document>& documents, const Lemmatizer& 
             }
             for (uint16_t pos : p) putU16(block, pos);
         }
+        progress.step(d.text.size());
     }
     for (const auto& [key, block] : blocks) {
         if (files.ind.size() + block.size() > 0x7FFFFFFF)

@@ -4,10 +4,13 @@
 #include "html.h"
 #include "platform/text.h"
 #include "platform/words.h"
+#include "progress.h"
 #include "sourcetext.h"
 
 #include <deque>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -93,6 +96,10 @@ public:
     }
 
     BookPages run() {
+        uint64_t bytes = 0;
+        for (const auto& [page, entry] : m_contentsPages)
+            bytes += sourceSize(page);
+        m_progress.emplace("reading", m_contentsPages.size(), bytes);
         if (m_book.layout == Layout::SingleStore) {
             singleStore();
             writePages(nullptr);
@@ -123,7 +130,14 @@ private:
         l.body = pageBody(l.text);
         l.anchors = pageAnchors(m_book.layout == Layout::SingleStore ? std::string_view(l.body.text)
                                                                       : std::string_view(l.text));
+        if (m_contentsPages.count(page)) m_progress->step(sourceSize(page));
         return m_loaded.emplace(page, std::move(l)).first->second;
+    }
+
+    uint64_t sourceSize(const std::string& page) const {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(nativeSource(m_out.source(), page), ec);
+        return ec ? 0 : uint64_t(size);
     }
 
     // ---- single-store layout ----
@@ -478,6 +492,7 @@ private:
     std::deque<PageJob> m_pageJobs;
     std::set<std::string> m_pageTargets;
     std::set<std::string> m_missing; // reported once each
+    std::optional<Progress> m_progress;
     BookPages m_result;
 };
 
