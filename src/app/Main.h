@@ -189,6 +189,8 @@ class TForm1 : public QMainWindow {
     void showHistoryEntry(const HistoryEntry& entry);
     std::optional<QByteArray> ViewerImageRequest(const std::string& src);
     std::optional<QByteArray> ViewerStreamRequest(const std::string& src);
+    std::optional<QByteArray> styleSheetRequest(const std::string& src);
+    void noteMissing(const std::string& name); // reported once per page
     QByteArray backdropBitmap() const;
     void openResolved(const ResolvedPage& page);
 
@@ -199,6 +201,7 @@ class TForm1 : public QMainWindow {
     std::map<Cmd, std::function<void()>> m_handlers;
     std::map<Cmd, std::vector<QObject*>> m_entries; // actions and buttons of each command
     bool m_infoAllowed = true;
+    MissingFiles m_missing; // the page's pictures and frames not found, not yet reported
 };
 
 // The process-wide reference other windows use to reach the open book.

@@ -29,6 +29,8 @@ class BookViewer : public QTextBrowser {
     // Page bytes (Windows-1251) of a frame source, or nothing when the viewer should read the
     // file itself (resolved against the frameset's folder).
     using StreamRequest = std::function<std::optional<QByteArray>(const std::string& name1251)>;
+    // Bytes of a style sheet the page links, or nothing: the page then shows without it.
+    using StyleSheetRequest = std::function<std::optional<QByteArray>(const std::string& name1251)>;
 
     explicit BookViewer(QWidget* parent = nullptr);
 
@@ -69,6 +71,7 @@ class BookViewer : public QTextBrowser {
 
     void setImageRequest(ImageRequest request) { m_imageRequest = std::move(request); }
     void setStreamRequest(StreamRequest request) { m_streamRequest = std::move(request); }
+    void setStyleSheetRequest(StyleSheetRequest request) { m_styleRequest = std::move(request); }
 
     // Down-arrow presses the way a user makes them (after opening a contents entry).
     void pressDown(int times);
@@ -95,10 +98,13 @@ class BookViewer : public QTextBrowser {
     BookViewer* addFrame(QSplitter* splitter, const QString& source);
     std::string sourceFolder() const;
     QString mapLinkAt(QPoint viewportPos) const;
+    QVariant pictureFor(const QString& raw);
+    void askForPictures();
 
     std::string m_path;
     ImageRequest m_imageRequest;
     StreamRequest m_streamRequest;
+    StyleSheetRequest m_styleRequest;
     QHash<QString, QVariant> m_resources; // per page: answers already given
     QColor m_background = Qt::white;
     QColor m_text = Qt::black;

@@ -12,7 +12,7 @@ ReadStatus ReadingBook::open(const BookPaths& paths, const std::string& workingF
     if (ReadStatus s = LoadContents(paths.BasePath, m_contents); !s) return s;
     // A store that cannot be read leaves the book without page text.
     if (m_contents.layout == BookLayout::SingleStore &&
-        !readFile(paths.PagesPath + paths.IndexFile, m_store))
+        !readFile(confinedPath(paths.PagesPath, paths.PagesPath + paths.IndexFile), m_store))
         m_store.clear();
     return ReadStatus::success();
 }
@@ -51,7 +51,7 @@ PageShow ReadingBook::ShowPage(int32_t start, int32_t end, const std::string& an
         currentPageName = m_contents.pageName(start);
         std::string name;
         const std::string suffix = splitAnchorSuffix(currentPageName, name);
-        if (!readFile(pageFilePath(m_paths.PagesPath, name), page)) return show;
+        if (!readFile(confinedPageFile(m_paths.PagesPath, name), page)) return show;
         show.loadAnchor = suffix;
     } else {
         const bool link = currentEntry < m_contents.count() - 1;
@@ -71,7 +71,7 @@ PageShow ReadingBook::ShowPageFile(const std::string& name, const std::string& a
     show.positionAnchor = anchor;
     show.path = assembledPagePath(m_paths.UserPath);
     std::string page;
-    if (!readFile(pageFilePath(m_paths.PagesPath, name), page)) return show;
+    if (!readFile(confinedPageFile(m_paths.PagesPath, name), page)) return show;
     show.writeFailed = !highlight(page, hits, show.path);
     show.load = !show.writeFailed;
     return show;
