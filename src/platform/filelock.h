@@ -6,7 +6,7 @@
 #include <string>
 
 class FileLock {
-public:
+  public:
     // Waits for the lock of the native file path (UTF-8).
     explicit FileLock(const std::string& nativeUtf8);
     ~FileLock();
@@ -16,6 +16,6 @@ public:
     // False when the lock file could not be made or locked (a read-only folder).
     bool held() const { return m_fd >= 0; }
 
-private:
+  private:
     int m_fd = -1;
 };

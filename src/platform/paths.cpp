@@ -144,9 +144,8 @@ std::string nativePath(std::string_view path1251) {
 
 bool isReadable(std::string_view path1251) {
     const std::string native = nativePath(path1251);
-    struct stat st;
-    if (native.empty() || ::stat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (native.empty()) return false;
+    const int fd = openRegularFile(native);
     if (fd < 0) return false;
     ::close(fd);
     return true;

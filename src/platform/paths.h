@@ -18,7 +18,7 @@ std::string nativePath(std::string_view path1251);
 // drive letter as a sub-folder ("c:\\x" -> <root>/c/x).
 std::string driveRoot();
 
-// "Readable" as the reader uses it: the file exists, is not a folder and opens for reading.
+// "Readable" as the reader uses it: a regular file that opens for reading.
 bool isReadable(std::string_view path1251);
 
 bool fileExists(std::string_view path1251);
