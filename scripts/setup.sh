@@ -12,6 +12,7 @@ packages=(
   libsqlite3-dev libcpp-httplib-dev
   fonts-liberation2 fontconfig
   xvfb xauth
+  clang libclang-rt-14-dev
 )
 
 # One dpkg-query for all: a package it does not list as installed is missing.
