@@ -3,6 +3,8 @@
 #include "platform/paths.h"
 #include "reading/pageassembly.h"
 
+#include <filesystem>
+
 ReadStatus ReadingBook::open(const BookPaths& paths, const std::string& workingFolder,
                              bool pelvar) {
     close();
@@ -83,6 +85,8 @@ RequestContext ReadingBook::requestContext() const {
     c.pagesPath = m_paths.PagesPath;
     c.workingFolder = m_workingFolder;
     c.currentPageName = currentPageName;
+    std::error_code ec;
+    c.currentFolder = readerPath(std::filesystem::current_path(ec).string());
     return c;
 }
 

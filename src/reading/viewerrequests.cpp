@@ -28,7 +28,7 @@ bool usable(const std::string& folder, const std::string& path) {
 }
 
 // Where a name the page gives lies: page-file layout beside the page on screen, then under
-// "out\\tree\\", then in the working folder; single-store layout under PagesPath. Empty when
+// "out\\tree\\", then in the current folder; single-store layout under PagesPath. Empty when
 // none of them holds it.
 std::string findResource(const std::string& s, const RequestContext& context) {
     std::string rel = s;
@@ -42,9 +42,9 @@ std::string findResource(const std::string& s, const RequestContext& context) {
     if (usable(context.pagesPath, besidePage)) return besidePage;
     const std::string underTree = pageFilePath(context.pagesPath, rel);
     if (usable(context.pagesPath, underTree)) return underTree;
-    if (!context.workingFolder.empty()) {
-        const std::string inWorkingFolder = context.workingFolder + "\\" + rel;
-        if (usable(context.workingFolder, inWorkingFolder)) return inWorkingFolder;
+    if (!context.currentFolder.empty()) {
+        const std::string inCurrentFolder = context.currentFolder + "\\" + rel;
+        if (usable(context.currentFolder, inCurrentFolder)) return inCurrentFolder;
     }
     return {};
 }

@@ -12,6 +12,7 @@ struct RequestContext {
     std::string pagesPath;       // PagesPath, Windows-1251, ending with a backslash
     std::string workingFolder;   // the working folder, Windows-1251, without a trailing backslash
     std::string currentPageName; // page-file layout: the page name shown last
+    std::string currentFolder;   // the process's current folder (the book folder), no backslash
 };
 
 struct ImageAnswer {
@@ -27,8 +28,8 @@ struct ImageAnswer {
 };
 
 // The image request for source s as the page gives it. In the page-file layout a name is looked
-// for beside the page on screen, then under "out\\tree\\", then in the working folder (the
-// reader's current folder); only when all three miss is it Missing.
+// for beside the page on screen, then under "out\\tree\\", then in the current folder (which
+// opening a book makes the book folder); only when all three miss is it Missing.
 ImageAnswer mapImageRequest(const std::string& s, const RequestContext& context);
 
 // The stream request for a frame source s: File (open it), Missing (message s) or None (the

@@ -145,9 +145,9 @@ TEST_F(StyledBook, StyleSheetsAndPicturesResolveBesideThePage) {
         << "the style sheet beside the page applies";
     EXPECT_EQ(pictureSize(*form, "images/pic.png"), QSize(20, 10));
 
-    // The fallbacks: under "out\tree\" itself, then the working folder.
+    // The fallbacks: under "out\tree\" itself, then the current folder (the book folder).
     writeNative(book + "/out/tree/top.png", bytesOf(png(30, 10)));
-    writeNative(nativePath(WorkFolder) + "/work.png", bytesOf(png(40, 10)));
+    writeNative(QDir::currentPath().toStdString() + "/work.png", bytesOf(png(40, 10)));
     writePage("ru/more.htm",
               "<html><body><p>x</p><img src=\"top.png\"><img src=\"work.png\"></body></html>");
     form->ShowPageFile("ru/more.htm", "", true);
@@ -156,6 +156,28 @@ TEST_F(StyledBook, StyleSheetsAndPicturesResolveBesideThePage) {
     EXPECT_EQ(pictureSize(*form, "work.png"), QSize(40, 10))
         << "an existing file of the current folder";
     EXPECT_TRUE(rec.messages.empty());
+}
+
+TEST(StyleSheets, TheirPicturesAreNamedRelativeToThePage) {
+    // The viewer asks for a style sheet's pictures by the page that links it.
+    struct Row {
+        const char* sheet;
+        const char* css;
+        const char* want;
+    };
+    const Row rows[] = {
+        {"style.css", "a { background: url(bg.png) }", "a { background: url(bg.png) }"},
+        {"css/s.css", "a { background: url(bg.png) }", "a { background: url(css/bg.png) }"},
+        {"../css/s.css", "b{background-image:URL( 'img/x.gif' )}",
+         "b{background-image:URL( '../css/img/x.gif' )}"},
+        {"css/s.css",
+         "a{b:url(\"/abs.png\")} c{d:url(http://x/y.png)} e{f:url(data:image/png;base64,AA)}",
+         "a{b:url(\"/abs.png\")} c{d:url(http://x/y.png)} e{f:url(data:image/png;base64,AA)}"},
+        {"css\\s.css", "a{b:url(p.png)} c{d:url(q.png)}",
+         "a{b:url(css\\p.png)} c{d:url(css\\q.png)}"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(rebaseStyleSheet(r.css, r.sheet), r.want) << r.sheet << " " << r.css;
 }
 
 TEST_F(StyledBook, MissingPicturesAreReportedOncePerPage) {
