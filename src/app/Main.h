@@ -190,6 +190,7 @@ class TForm1 : public QMainWindow {
     std::optional<QByteArray> ViewerImageRequest(const std::string& src);
     std::optional<QByteArray> ViewerStreamRequest(const std::string& src);
     std::optional<QByteArray> styleSheetRequest(const std::string& src);
+    std::optional<QByteArray> backgroundRequest(const std::string& src);
     void noteMissing(const std::string& name); // reported once per page
     QByteArray backdropBitmap() const;
     void openResolved(const ResolvedPage& page);

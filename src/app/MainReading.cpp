@@ -34,6 +34,7 @@ void TForm1::connectReading() {
     Viewer->setImageRequest([this](const std::string& s) { return ViewerImageRequest(s); });
     Viewer->setStreamRequest([this](const std::string& s) { return ViewerStreamRequest(s); });
     Viewer->setStyleSheetRequest([this](const std::string& s) { return styleSheetRequest(s); });
+    Viewer->setBackgroundRequest([this](const std::string& s) { return backgroundRequest(s); });
     connect(Viewer, &BookViewer::hotSpotClicked, this,
             [this](const QByteArray& href) { ViewerHotSpotTargetClick(href.toStdString()); });
     connect(Viewer, &BookViewer::historyChanged, this, &TForm1::ViewerHistoryChange);
@@ -217,6 +218,14 @@ void TForm1::noteMissing(const std::string& name) {
         QTimer::singleShot(0, this, [this] {
             if (!m_missing.empty()) messageBox(m_missing.takeMessage(), appTitle(), MsgIcon::None);
         });
+}
+
+std::optional<QByteArray> TForm1::backgroundRequest(const std::string& src) {
+    // Found like a picture; one that is missing is left out without a message.
+    const ImageAnswer a = mapImageRequest(src, Book.requestContext());
+    std::string bytes;
+    if (a.kind != ImageAnswer::File || !readFile(a.path, bytes)) return std::nullopt;
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
 
 std::optional<QByteArray> TForm1::styleSheetRequest(const std::string& src) {

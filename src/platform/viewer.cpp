@@ -171,6 +171,7 @@ void BookViewer::showDecoded(QString html, const std::string& anchor1251) {
     m_maps.parse(html);
     html = fixUpHtml(std::move(html));
     m_backdropActive = namesBackdrop(html);
+    notePictureNames(html);
     document()->setDefaultStyleSheet(m_linkStyle);
     setHtml(html);
     askForPictures();
@@ -289,6 +290,13 @@ namespace {
 
 // What a picture that cannot be shown looks like. Always an image: given nothing, Qt would try to
 // read the name as a file itself, relative to the process's folder, outside any book.
+// The backdrop's place in the page, and a background that is missing: nothing to see.
+QImage clearPixel() {
+    QImage pixel(1, 1, QImage::Format_ARGB32);
+    pixel.fill(Qt::transparent);
+    return pixel;
+}
+
 QImage missingPicture() {
     static const QImage placeholder = [] {
         QImage img(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
@@ -317,25 +325,39 @@ QVariant BookViewer::loadResource(int type, const QUrl& name) {
 }
 
 QVariant BookViewer::pictureFor(const QString& raw) {
-    if (raw.compare(QStringLiteral("test.bmp"), Qt::CaseInsensitive) == 0) {
-        // The backdrop is painted behind the page, fixed; the page itself gets a clear pixel.
-        QImage clearPixel(1, 1, QImage::Format_ARGB32);
-        clearPixel.fill(Qt::transparent);
-        return clearPixel;
-    }
+    if (raw.compare(QStringLiteral("test.bmp"), Qt::CaseInsensitive) == 0) return clearPixel();
     // Asked again on every relayout: answer once per page, so a missing picture is reported once.
     if (auto known = m_resources.constFind(raw); known != m_resources.constEnd()) return *known;
+    // A picture of the text shows a placeholder when it is missing; a missing background is
+    // left out, and reported by nobody (a tiled placeholder would cover the page).
+    const bool inText = m_pictureNames.contains(raw);
+    const QImage missing = inText ? missingPicture() : clearPixel();
     // Noted before asking: the request may show a message box, whose event loop repaints and
     // would otherwise ask again.
-    m_resources.insert(raw, missingPicture());
+    m_resources.insert(raw, missing);
+    const auto& request = inText || !m_backgroundRequest ? m_imageRequest : m_backgroundRequest;
     QImage picture;
-    if (m_imageRequest) {
-        if (std::optional<QByteArray> bytes = m_imageRequest(fromQString(raw)))
+    if (request) {
+        if (std::optional<QByteArray> bytes = request(fromQString(raw)))
             picture = QImage::fromData(*bytes);
     }
-    const QVariant answer = picture.isNull() ? missingPicture() : picture;
+    const QVariant answer = picture.isNull() ? missing : picture;
     m_resources.insert(raw, answer);
     return answer;
+}
+
+// The names of the page's <img> pictures, before the document asks for any picture: whatever
+// else it asks for is a background.
+void BookViewer::notePictureNames(const QString& html) {
+    static const QRegularExpression img(
+        QStringLiteral("<img\\b[^>]*?\\bsrc\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    m_pictureNames.clear();
+    for (auto it = img.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        for (int group = 1; group <= 3; ++group)
+            if (m.capturedLength(group) > 0) m_pictureNames.insert(m.captured(group));
+    }
 }
 
 // Every picture of the page is asked for right after loading, not as layout reaches it, so
@@ -345,8 +367,10 @@ void BookViewer::askForPictures() {
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
         for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat f = it.fragment().charFormat();
-            if (f.isImageFormat())
-                doc->resource(QTextDocument::ImageResource, QUrl(f.toImageFormat().name()));
+            if (!f.isImageFormat()) continue;
+            const QString name = f.toImageFormat().name();
+            m_pictureNames.insert(QUrl::fromPercentEncoding(QUrl(name).toEncoded()));
+            doc->resource(QTextDocument::ImageResource, QUrl(name));
         }
 }
 
@@ -468,6 +492,7 @@ BookViewer* BookViewer::addFrame(QSplitter* splitter, const QString& source) {
     v->m_imageRequest = m_imageRequest;
     v->m_streamRequest = m_streamRequest;
     v->m_styleRequest = m_styleRequest;
+    v->m_backgroundRequest = m_backgroundRequest;
     v->m_linkStyle = m_linkStyle;
     v->m_backdrop = m_backdrop;
     v->setDefaultColours(m_background, m_text);

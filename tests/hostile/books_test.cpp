@@ -181,7 +181,9 @@ TEST(StyleSheets, TheirPicturesAreNamedRelativeToThePage) {
 }
 
 TEST_F(StyledBook, MissingPicturesAreReportedOncePerPage) {
-    std::string page = "<html><body><p>x</p>";
+    // A missing background is left out without a word.
+    std::string page = "<html><body background=\"nobg.png\"><table style=\"background-image: url(nobg2.png)\">"
+                       "<tr><td>x</td></tr></table>";
     for (int i = 1; i <= 30; ++i)
         page += "<p><img src=\"gone" + std::to_string(i) + ".png\"></p>";
     writePage("ru/gaps.htm", page + "<img src=\"images/pic.png\"></body></html>");
