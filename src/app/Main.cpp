@@ -152,7 +152,9 @@ void TForm1::InstallBookFonts(const std::string& folder) {
     const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& f : files) {
         if (f.fileName().startsWith(QLatin1Char('.'))) continue;
-        installFontFile(readerPath(f.absoluteFilePath().toStdString()));
+        const std::string file = readerPath(f.absoluteFilePath().toStdString());
+        if (confinedPath(folder + "fonts", file).empty()) continue; // a link out of the book
+        installFontFile(file);
     }
 }
 

@@ -5,6 +5,7 @@
 // beside the page, with their fallbacks, missing pictures reported once per page.
 #include "app/Main.h"
 #include "books.h"
+#include "platform/fonts.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
 #include "platform/text.h"
@@ -182,8 +183,9 @@ TEST(StyleSheets, TheirPicturesAreNamedRelativeToThePage) {
 
 TEST_F(StyledBook, MissingPicturesAreReportedOncePerPage) {
     // A missing background is left out without a word.
-    std::string page = "<html><body background=\"nobg.png\"><table style=\"background-image: url(nobg2.png)\">"
-                       "<tr><td>x</td></tr></table>";
+    std::string page =
+        "<html><body background=\"nobg.png\"><table style=\"background-image: url(nobg2.png)\">"
+        "<tr><td>x</td></tr></table>";
     for (int i = 1; i <= 30; ++i)
         page += "<p><img src=\"gone" + std::to_string(i) + ".png\"></p>";
     writePage("ru/gaps.htm", page + "<img src=\"images/pic.png\"></body></html>");
@@ -272,9 +274,14 @@ TEST(HostileBooks, NothingOutsideASingleStoreBookIsReadOrOpened) {
     const std::string book = installCopy(sampleBook(), dir, "t_hostile_single");
     dir.write("secret.png", bytesOf(png(40, 30)));
     dir.write("victim.txt", "victim");
+    // A font of the book that is a link to a file outside it is not installed.
+    const fs::path systemFont = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Italic.ttf";
+    fs::create_directories(book + "/fonts");
+    fs::create_symlink(systemFont, book + "/fonts/hostile-linked.ttf");
     MessageRecorder rec;
     auto form = startIn(dir);
     ASSERT_EQ(form->Book.layout(), BookLayout::SingleStore);
+    EXPECT_FALSE(fs::exists(fontFolder() + "/hostile-linked.ttf"));
     int shellCalls = 0;
     const ShellHook previous = setShellHook([&](const ShellCall&) { return bool(++shellCalls); });
 
