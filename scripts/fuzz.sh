@@ -3,7 +3,7 @@
 # UndefinedBehaviorSanitizer in build/fuzz.
 # Usage: scripts/fuzz.sh build
 #        scripts/fuzz.sh smoke [SECONDS]      every target for a few seconds (default 5) on its seeds
-#        scripts/fuzz.sh run TARGET SECONDS   one target for longer; new inputs kept in build/fuzz/corpus
+#        scripts/fuzz.sh run TARGET SECONDS   one target for longer; its corpus grows in build/fuzz/corpus
 #        scripts/fuzz.sh seeds                remake tests/fuzz/seeds from the sample books
 # Targets: contents ini registry postings highlight.
 set -euo pipefail
@@ -24,9 +24,10 @@ build() {
   cmake --build "$dir" --target "${targets[@]/#/fuzz_}" -- --quiet
 }
 
-# Runs one target for $2 seconds on a working copy of its seeds; prints its executions.
+# Runs one target for $2 seconds on the corpus folder $3 (its seeds copied in); prints its
+# executions.
 run() {
-  local target=$1 seconds=$2 work=$dir/corpus/$1 log=$dir/$1.log
+  local target=$1 seconds=$2 work=$3 log=$3.log
   mkdir -p "$work"
   cp -n tests/fuzz/seeds/"$target"/* "$work"/ 2>/dev/null || true
   if ! "$dir/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
@@ -80,9 +81,11 @@ PY
 case "${1:-}" in
   build) build ;;
   smoke)
+    # From the seeds alone each time, so that a smoke run is the same on every machine.
     build
-    for t in "${targets[@]}"; do run "$t" "${2:-5}"; done ;;
-  run) build; run "${2:?target}" "${3:?seconds}" ;;
+    rm -rf "$dir/smoke"
+    for t in "${targets[@]}"; do run "$t" "${2:-5}" "$dir/smoke/$t"; done ;;
+  run) build; run "${2:?target}" "${3:?seconds}" "$dir/corpus/${2}" ;;
   seeds) seeds ;;
   *) sed -n '2,9p' "$0" >&2; exit 2 ;;
 esac
