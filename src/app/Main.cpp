@@ -8,6 +8,7 @@
 #include "platform/formplacement.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/viewer.h"
 
@@ -206,7 +207,10 @@ void TForm1::updateCaptionFocus() {
 void TForm1::FormClose() {
     // The appearance values are saved by the appearance settings when they arrive; the window
     // placement is kept under the user book key of the last ReadBookPaths.
-    if (!m_placementKey.empty()) saveFormPlacement(*this, m_placementKey);
+    // A registry file that cannot be read is not written over: the user hears of it.
+    if (!m_placementKey.empty() && !saveFormPlacement(*this, m_placementKey))
+        messageBox(w1251("Не могу записать файл ") + readerPath(registryFile(HKEY_CURRENT_USER)),
+                   w1251("Ошибка"), MsgIcon::Stop);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -7,6 +7,7 @@
 #include "books.h"
 #include "platform/fonts.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/text.h"
 #include "platform/viewer.h"
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -396,4 +398,21 @@ TEST(HostileBooks, BookmakeNamesTheLineOfAnOverlongPageName) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("bookmake.txt:6: "), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("filesystem error"), std::string::npos) << r.err;
+}
+
+TEST(HostileBooks, ClosingOverAnUnreadableUserRegistrySaysSoAndLeavesIt) {
+    TempDir dir;
+    installCopy(sampleBook(), dir, "t_hostile_close");
+    auto form = startIn(dir);
+    const std::string file = registryFile(HKEY_CURRENT_USER);
+    const std::string kept = readNative(file);
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0666), 0);
+    MessageRecorder rec;
+    form->close();
+    ASSERT_EQ(rec.messages.size(), 1u);
+    EXPECT_EQ(rec.messages[0].text, w1251("Не могу записать файл ") + readerPath(file));
+    EXPECT_TRUE(fs::is_fifo(file)) << "written over";
+    fs::remove(file);
+    writeNative(file, kept);
 }
