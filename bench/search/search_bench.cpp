@@ -212,7 +212,7 @@ void benchHighlight(const Book& book, size_t documents, const std::vector<Query>
         }
 
     // Overlapping literal hits in long chains: every dash starts a hit of "--".
-    for (size_t dashes : {size_t(20000), size_t(80000)}) {
+    for (size_t dashes : {size_t(20000), size_t(80000), size_t(320000)}) {
         const std::string page(dashes, '-');
         HighlightInputs in;
         in.literals = {"--"};
