@@ -254,6 +254,9 @@ TEST_F(StyledBook, NothingOutsideTheBookIsReadOrOpened) {
     EXPECT_NE(pictureSize(*form, "../../../../secret.png"), QSize(40, 30));
     EXPECT_NE(colourOf(*form, "Заметка"), QColor(0, 255, 0));
     ASSERT_EQ(rec.messages.size(), 1u) << "a picture outside the book is a missing picture";
+    EXPECT_EQ(mapStreamRequest("../../../../secret.txt", form->Book.requestContext()).kind,
+              ImageAnswer::Missing)
+        << "a frame source outside the book is a missing frame";
     form->ViewerHotSpotTargetClick("../../../../secret.txt");
     EXPECT_EQ(viewerText(*form).find("SECRET"), std::string::npos);
     form->ViewerHotSpotTargetClick("file://" + readerPath(dir.file("secret.txt")) + "#http");
