@@ -288,8 +288,6 @@ void BookViewer::pressDown(int times) {
 
 namespace {
 
-// What a picture that cannot be shown looks like. Always an image: given nothing, Qt would try to
-// read the name as a file itself, relative to the process's folder, outside any book.
 // The backdrop's place in the page, and a background that is missing: nothing to see.
 QImage clearPixel() {
     QImage pixel(1, 1, QImage::Format_ARGB32);
@@ -297,6 +295,8 @@ QImage clearPixel() {
     return pixel;
 }
 
+// What a picture that cannot be shown looks like. Always an image: given nothing, Qt would try to
+// read the name as a file itself, relative to the process's folder, outside any book.
 QImage missingPicture() {
     static const QImage placeholder = [] {
         QImage img(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
