@@ -13,6 +13,7 @@ packages=(
   fonts-liberation2 fontconfig
   xvfb xauth
   desktop-file-utils
+  clang libclang-rt-14-dev
 )
 
 # One dpkg-query for all: a package it does not list as installed is missing.

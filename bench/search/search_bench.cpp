@@ -210,6 +210,17 @@ void benchHighlight(const Book& book, size_t documents, const std::vector<Query>
                         double(page.size()) / 1024, n, percentile(ms, 0.5), hits,
                         page.size() >= 1000000 ? " (goal: under 15 ms)" : "");
         }
+
+    // Overlapping literal hits in long chains: every dash starts a hit of "--".
+    for (size_t dashes : {size_t(20000), size_t(80000), size_t(320000)}) {
+        const std::string page(dashes, '-');
+        HighlightInputs in;
+        in.literals = {"--"};
+        t = Clock::now();
+        const size_t hits = findHits(page, in, Blword()).size();
+        std::printf("highlight \"--\" on %zu dashes: %.2f ms, %zu hits (grows with the page, not its square)\n",
+                    dashes, msSince(t), hits);
+    }
 }
 
 void agreement(const Book& book, const std::vector<Query>& queries) {

@@ -8,6 +8,7 @@
 #include "platform/formplacement.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/viewer.h"
 
@@ -163,7 +164,9 @@ void TForm1::InstallBookFonts(const std::string& folder) {
     const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& f : files) {
         if (f.fileName().startsWith(QLatin1Char('.'))) continue;
-        installFontFile(readerPath(f.absoluteFilePath().toStdString()));
+        const std::string file = readerPath(f.absoluteFilePath().toStdString());
+        if (confinedPath(folder + "fonts", file).empty()) continue; // a link out of the book
+        installFontFile(file);
     }
 }
 
@@ -215,7 +218,10 @@ void TForm1::updateCaptionFocus() {
 void TForm1::FormClose() {
     // The appearance values are saved by the appearance settings when they arrive; the window
     // placement is kept under the user book key of the last ReadBookPaths.
-    if (!m_placementKey.empty()) saveFormPlacement(*this, m_placementKey);
+    // A registry file that cannot be read is not written over: the user hears of it.
+    if (!m_placementKey.empty() && !saveFormPlacement(*this, m_placementKey))
+        messageBox(w1251("Не могу записать файл ") + readerPath(registryFile(HKEY_CURRENT_USER)),
+                   w1251("Ошибка"), MsgIcon::Stop);
     leaveBook();
 }
 

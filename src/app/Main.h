@@ -201,6 +201,9 @@ class TForm1 : public QMainWindow {
     void showHistoryEntry(const HistoryEntry& entry);
     std::optional<QByteArray> ViewerImageRequest(const std::string& src);
     std::optional<QByteArray> ViewerStreamRequest(const std::string& src);
+    std::optional<QByteArray> styleSheetRequest(const std::string& src);
+    std::optional<QByteArray> backgroundRequest(const std::string& src);
+    void noteMissing(const std::string& name); // reported once per page
     QByteArray backdropBitmap() const;
     void openResolved(const ResolvedPage& page);
     void followShownPage(const PageShow& show); // the caption strip and the tree after a page
@@ -214,6 +217,7 @@ class TForm1 : public QMainWindow {
     std::map<Cmd, std::vector<QObject*>> m_entries; // actions and buttons of each command
     bool m_infoAllowed = true;
     QString m_shownCaption; // the caption strip's text for the page on screen
+    MissingFiles m_missing; // the page's pictures and frames not found, not yet reported
 };
 
 // The process-wide reference other windows use to reach the open book.

@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -33,6 +34,8 @@ void TForm1::connectReading() {
 
     Viewer->setImageRequest([this](const std::string& s) { return ViewerImageRequest(s); });
     Viewer->setStreamRequest([this](const std::string& s) { return ViewerStreamRequest(s); });
+    Viewer->setStyleSheetRequest([this](const std::string& s) { return styleSheetRequest(s); });
+    Viewer->setBackgroundRequest([this](const std::string& s) { return backgroundRequest(s); });
     connect(Viewer, &BookViewer::hotSpotClicked, this,
             [this](const QByteArray& href) { ViewerHotSpotTargetClick(href.toStdString()); });
     connect(Viewer, &BookViewer::historyChanged, this, &TForm1::ViewerHistoryChange);
@@ -227,16 +230,41 @@ std::optional<QByteArray> TForm1::ViewerImageRequest(const std::string& src) {
         return QByteArray(bytes.data(), qsizetype(bytes.size()));
     }
     case ImageAnswer::Missing:
-        messageBox(a.message, appTitle(), MsgIcon::None);
+        noteMissing(a.message);
         return std::nullopt;
     }
     return std::nullopt;
 }
 
+void TForm1::noteMissing(const std::string& name) {
+    // The viewer asks for all of a page's pictures while it loads it: the one report comes
+    // once that is done, however many are missing.
+    if (m_missing.add(name))
+        QTimer::singleShot(0, this, [this] {
+            if (!m_missing.empty()) messageBox(m_missing.takeMessage(), appTitle(), MsgIcon::None);
+        });
+}
+
+std::optional<QByteArray> TForm1::backgroundRequest(const std::string& src) {
+    // Found like a picture; one that is missing is left out without a message.
+    const ImageAnswer a = mapImageRequest(src, Book.requestContext());
+    std::string bytes;
+    if (a.kind != ImageAnswer::File || !readFile(a.path, bytes)) return std::nullopt;
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
+}
+
+std::optional<QByteArray> TForm1::styleSheetRequest(const std::string& src) {
+    const ImageAnswer a = mapStyleSheetRequest(src, Book.requestContext());
+    std::string bytes;
+    if (a.kind != ImageAnswer::File || !readFile(a.path, bytes)) return std::nullopt;
+    const std::string css = rebaseStyleSheet(bytes, src);
+    return QByteArray(css.data(), qsizetype(css.size()));
+}
+
 std::optional<QByteArray> TForm1::ViewerStreamRequest(const std::string& src) {
     const ImageAnswer a = mapStreamRequest(src, Book.requestContext());
     if (a.kind == ImageAnswer::Missing) {
-        messageBox(a.message, appTitle(), MsgIcon::None);
+        noteMissing(a.message);
         return std::nullopt;
     }
     if (a.kind != ImageAnswer::File) return std::nullopt;

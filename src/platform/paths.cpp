@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -142,9 +144,8 @@ std::string nativePath(std::string_view path1251) {
 
 bool isReadable(std::string_view path1251) {
     const std::string native = nativePath(path1251);
-    struct stat st;
-    if (native.empty() || ::stat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (native.empty()) return false;
+    const int fd = openRegularFile(native);
     if (fd < 0) return false;
     ::close(fd);
     return true;
@@ -168,31 +169,60 @@ std::string readerPath(std::string_view nativeUtf8, bool asFolder) {
     return out;
 }
 
-bool readNativeFile(const std::string& nativeUtf8, std::string& bytes) {
-    bytes.clear();
-    const int fd = ::open(nativeUtf8.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+int openRegularFile(const std::string& nativeUtf8) {
+    // Non-blocking, so that opening a named pipe returns at once; a regular file reads the same.
+    const int fd = ::open(nativeUtf8.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return -1;
     struct stat st;
-    // Only regular files: a device or a pipe could be endless.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return false;
+        errno = EINVAL;
+        return -1;
     }
-    if (st.st_size > 0) bytes.reserve(size_t(st.st_size));
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            bytes.clear();
-            return false;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+FileRead readNativeFileChecked(const std::string& nativeUtf8, std::string& bytes) {
+    bytes.clear();
+    const int fd = openRegularFile(nativeUtf8);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? FileRead::Missing : FileRead::Failed;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || uint64_t(st.st_size) > kMaxWholeFile) {
+        ::close(fd);
+        return FileRead::Failed;
+    }
+    bool ok = true;
+    try {
+        bytes.reserve(size_t(st.st_size));
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            // A file that grows while it is read is still held to the limit.
+            if (bytes.size() + size_t(n) > kMaxWholeFile) {
+                ok = false;
+                break;
+            }
+            bytes.append(buf, size_t(n));
         }
-        if (n == 0) break;
-        bytes.append(buf, size_t(n));
+    } catch (const std::bad_alloc&) {
+        ok = false;
     }
     ::close(fd);
-    return true;
+    if (ok) return FileRead::Read;
+    bytes.clear();
+    bytes.shrink_to_fit();
+    return FileRead::Failed;
+}
+
+bool readNativeFile(const std::string& nativeUtf8, std::string& bytes) {
+    return readNativeFileChecked(nativeUtf8, bytes) == FileRead::Read;
 }
 
 bool readFile(std::string_view path1251, std::string& bytes) {
@@ -204,19 +234,65 @@ bool readFile(std::string_view path1251, std::string& bytes) {
     return readNativeFile(native, bytes);
 }
 
+namespace {
+
+// Absolute and without "." and ".." components, no trailing slash (lexically: links untouched).
+std::string normalAbsolute(const std::string& native) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path p = fs::absolute(fs::path(native), ec);
+    if (ec) return {};
+    std::string s = p.lexically_normal().string();
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
+    return s;
+}
+
+bool under(const std::string& path, const std::string& folder) {
+    if (folder == "/") return !path.empty() && path[0] == '/';
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           path[folder.size()] == '/';
+}
+
+std::string realOf(const std::string& native) {
+    char* r = ::realpath(native.c_str(), nullptr);
+    if (!r) return {};
+    std::string s(r);
+    std::free(r);
+    return s;
+}
+
+} // namespace
+
+std::string confinedPath(std::string_view folder1251, std::string_view path1251) {
+    if (folder1251.empty()) return {};
+    const std::string folder = normalAbsolute(nativePath(folder1251));
+    const std::string target = normalAbsolute(nativePath(path1251));
+    if (folder.empty() || target.empty() || !under(target, folder)) return {};
+    // What the system opens: the nearest part of the path that exists, with its links resolved,
+    // must still lie in the folder (as resolved itself).
+    const std::string realFolder = realOf(folder);
+    if (realFolder.empty()) return std::string(path1251); // no folder: nothing in it to reach
+    for (std::string probe = target; under(probe, folder); probe = parentFolder(probe)) {
+        const std::string real = realOf(probe);
+        if (real.empty()) continue;
+        if (!under(real, realFolder)) return {};
+        break;
+    }
+    return std::string(path1251);
+}
+
 bool writeNativeFileAtomic(const std::string& nativeUtf8, std::string_view bytes,
                            Durability durability) {
     const bool durable = durability == Durability::Durable;
     if (nativeUtf8.empty() || nativeUtf8.back() == '/') return false;
-    // Through a symbolic link the file it names is replaced, not the link.
-    std::string target = nativeUtf8;
-    if (char* real = ::realpath(nativeUtf8.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-    }
+    // A symbolic link in the file's place is replaced by the file: following it would let
+    // whoever made the link choose what gets overwritten.
+    const std::string& target = nativeUtf8;
     struct stat old;
-    const bool hadOld = ::stat(target.c_str(), &old) == 0;
+    const bool hadOld = ::lstat(target.c_str(), &old) == 0;
     if (hadOld && S_ISDIR(old.st_mode)) return false;
+    const bool keepMode = hadOld && S_ISREG(old.st_mode);
 
     const std::string folder = parentFolder(target);
     const std::string name = target.substr(target.rfind('/') + 1);
@@ -224,7 +300,7 @@ bool writeNativeFileAtomic(const std::string& nativeUtf8, std::string_view bytes
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) return false;
     // A new file gets the usual permissions, a replaced one keeps its own.
-    ::fchmod(fd, hadOld ? (old.st_mode & 07777) : 0644);
+    ::fchmod(fd, keepMode ? (old.st_mode & 07777) : 0644);
     const bool ok = writeAll(fd, bytes) && (!durable || ::fsync(fd) == 0);
     if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());

@@ -2,6 +2,7 @@
 // native files. This is the only place that knows about separators, drive letters and letter case.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,7 @@ std::string nativePath(std::string_view path1251);
 // drive letter as a sub-folder ("c:\\x" -> <root>/c/x).
 std::string driveRoot();
 
-// "Readable" as the reader uses it: the file exists, is not a folder and opens for reading.
+// "Readable" as the reader uses it: a regular file that opens for reading.
 bool isReadable(std::string_view path1251);
 
 bool fileExists(std::string_view path1251);
@@ -27,6 +28,21 @@ bool folderExists(std::string_view path1251);
 // folder when asFolder is set. Slashes stay slashes: the resolver takes both.
 std::string readerPath(std::string_view nativeUtf8, bool asFolder = false);
 
+// The path when the file it names lies inside folder (both reader paths): not above it through
+// "..", not elsewhere by an absolute name, not outside through a symbolic link. Empty otherwise.
+// Every file a book names goes through this before it is read or handed to the shell.
+std::string confinedPath(std::string_view folder1251, std::string_view path1251);
+
+// The largest file read whole into memory (page store, contents, pages, settings). A larger one
+// is refused like an unreadable file rather than exhausting memory.
+inline constexpr uint64_t kMaxWholeFile = uint64_t(1) << 30;
+
+enum class FileRead { Read, Missing, Failed };
+
+// Opens a regular file for reading without ever blocking (a named pipe or a device in place of
+// a book file is refused, not waited on). -1 when it cannot; errno tells why (ENOENT: missing).
+int openRegularFile(const std::string& nativeUtf8);
+
 // Reads a whole file; false when it cannot be opened or read.
 bool readFile(std::string_view path1251, std::string& bytes);
 
@@ -35,11 +51,15 @@ bool readFile(std::string_view path1251, std::string& bytes);
 // still replaced atomically, so the viewer never reads half a file.
 enum class Durability { Durable, Scratch };
 
-// Writes a whole file atomically (temporary file in the same folder, then rename).
+// Writes a whole file atomically (temporary file in the same folder, then rename). A symbolic
+// link in the file's place is replaced, never followed.
 bool writeFileAtomic(std::string_view path1251, std::string_view bytes,
                      Durability durability = Durability::Durable);
 
 // The same two on a native path (UTF-8), for files whose place is already native (the registry).
 bool readNativeFile(const std::string& nativeUtf8, std::string& bytes);
+// The same read telling a missing file from one that exists but cannot be read: files the reader
+// rewrites (registry, INI) are never written over after a failed read.
+FileRead readNativeFileChecked(const std::string& nativeUtf8, std::string& bytes);
 bool writeNativeFileAtomic(const std::string& nativeUtf8, std::string_view bytes,
                            Durability durability = Durability::Durable);

@@ -1,5 +1,6 @@
 #include "platform/profile.h"
 
+#include "platform/filelock.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -87,8 +88,10 @@ struct Ini {
 
     // forWriting drops the lines that are binary damage (see isDamage), so what gets written
     // back is a clean text file.
+    bool failed = false; // the file exists but could not be read
+
     Ini(const std::string& path, bool forWriting) {
-        readFile(path, bytes);
+        failed = readNativeFileChecked(nativePath(path), bytes) == FileRead::Failed;
         lines = parseLines(bytes);
         if (!forWriting) return;
         std::string kept;
@@ -148,6 +151,13 @@ bool writable(std::string_view section, std::string_view key, std::string_view v
 
 const char* const kEol = "\r\n";
 
+// Gives text that is about to get one more line a complete line end. A last line ending in a
+// lone CR gets its LF: another CR LF after it would leave the CR inside that line's value.
+void endLastLine(std::string& text) {
+    if (text.empty() || text.back() == '\n') return;
+    text += text.back() == '\r' ? "\n" : kEol;
+}
+
 } // namespace
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
@@ -189,7 +199,9 @@ bool TIniFile::SectionExists(const std::string& section) const {
 bool TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
     if (!writable(section, key, value)) return false;
+    const FileLock lock(nativePath(m_path));
     const Ini ini(m_path, true);
+    if (!lock.held() || ini.failed) return false;
     const std::string_view bytes = ini.bytes;
     const size_t s = ini.section(section);
     std::string out;
@@ -211,7 +223,7 @@ bool TIniFile::WriteString(const std::string& section, const std::string& key,
                 if (ini.lines[i].kind == Kind::Key) after = i;
             const Line& l = ini.lines[after];
             out.append(bytes.substr(0, l.next));
-            if (l.next == l.end) out += kEol; // the last line had no line end
+            endLastLine(out);
             out += trim(key);
             out += '=';
             out += value;
@@ -220,7 +232,7 @@ bool TIniFile::WriteString(const std::string& section, const std::string& key,
         }
     } else {
         out = std::string(bytes);
-        if (!out.empty() && out.back() != '\n') out += kEol;
+        endLastLine(out);
         out += '[';
         out += trim(section);
         out += ']';
@@ -238,7 +250,9 @@ bool TIniFile::WriteInteger(const std::string& section, const std::string& key, 
 }
 
 bool TIniFile::DeleteKey(const std::string& section, const std::string& key) {
+    const FileLock lock(nativePath(m_path));
     const Ini ini(m_path, true);
+    if (!lock.held() || ini.failed) return false;
     const size_t k = ini.key(ini.section(section), key);
     if (k >= ini.lines.size()) return true; // nothing to delete
     const Line& l = ini.lines[k];
@@ -246,7 +260,9 @@ bool TIniFile::DeleteKey(const std::string& section, const std::string& key) {
 }
 
 bool TIniFile::EraseSection(const std::string& section) {
+    const FileLock lock(nativePath(m_path));
     const Ini ini(m_path, true);
+    if (!lock.held() || ini.failed) return false;
     std::string out;
     bool erased = false;
     size_t copied = 0; // bytes before this are in out

@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 
+#include "platform/filelock.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -296,17 +297,11 @@ bool modifyHive(RegRoot root, const std::function<bool(Hive&)>& change) {
     const std::string file = registryFile(root);
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
-    const std::string lockName = file + ".lock";
-    const int lock = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (lock < 0) return false;
-    while (::flock(lock, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            ::close(lock);
-            return false;
-        }
-    }
+    const FileLock lock(file);
+    if (!lock.held()) return false;
     std::string bytes;
-    readNativeFile(file, bytes);
+    // A file that exists but cannot be read is never written over: its keys would be lost.
+    if (readNativeFileChecked(file, bytes) == FileRead::Failed) return false;
     Hive hive = parseHive(bytes);
     bool ok = change(hive);
     if (ok) {
@@ -314,7 +309,6 @@ bool modifyHive(RegRoot root, const std::function<bool(Hive&)>& change) {
         const std::string out = serializeHive(hive);
         ok = out == bytes || writeNativeFileAtomic(file, out);
     }
-    ::close(lock); // releases the lock
     return ok;
 }
 

@@ -172,8 +172,10 @@ void BookViewer::showDecoded(QString html, const std::string& anchor1251) {
     m_maps.parse(html);
     html = fixUpHtml(std::move(html));
     m_backdropActive = namesBackdrop(html);
+    notePictureNames(html);
     document()->setDefaultStyleSheet(m_linkStyle);
     setHtml(html);
+    askForPictures();
     if (!anchor1251.empty()) positionToAnchor(anchor1251);
     viewport()->update();
     emit historyChanged();
@@ -312,26 +314,92 @@ void BookViewer::pressDown(int times) {
     }
 }
 
+namespace {
+
+// The backdrop's place in the page, and a background that is missing: nothing to see.
+QImage clearPixel() {
+    QImage pixel(1, 1, QImage::Format_ARGB32);
+    pixel.fill(Qt::transparent);
+    return pixel;
+}
+
+// What a picture that cannot be shown looks like. Always an image: given nothing, Qt would try to
+// read the name as a file itself, relative to the process's folder, outside any book.
+QImage missingPicture() {
+    static const QImage placeholder = [] {
+        QImage img(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
+        if (img.isNull()) {
+            img = QImage(16, 16, QImage::Format_ARGB32);
+            img.fill(Qt::transparent);
+        }
+        return img;
+    }();
+    return placeholder;
+}
+
+} // namespace
+
 QVariant BookViewer::loadResource(int type, const QUrl& name) {
-    if (type != QTextDocument::ImageResource) return {}; // the viewer loads nothing by itself
     const QString raw = QUrl::fromPercentEncoding(name.toEncoded());
-    if (raw.compare(QStringLiteral("test.bmp"), Qt::CaseInsensitive) == 0) {
-        // The backdrop is painted behind the page, fixed; the page itself gets a clear pixel.
-        QImage clearPixel(1, 1, QImage::Format_ARGB32);
-        clearPixel.fill(Qt::transparent);
-        return clearPixel;
+    if (type == QTextDocument::ImageResource) return pictureFor(raw);
+    // The viewer reads nothing by itself: every answer is given here, an empty one included,
+    // or the document would read the name as a file of the process's folder.
+    QString text(QLatin1String(""));
+    if (type == QTextDocument::StyleSheetResource && m_styleRequest) {
+        if (std::optional<QByteArray> bytes = m_styleRequest(fromQString(raw)))
+            text = toQString(std::string_view(bytes->constData(), size_t(bytes->size())));
     }
+    return text;
+}
+
+QVariant BookViewer::pictureFor(const QString& raw) {
+    if (raw.compare(QStringLiteral("test.bmp"), Qt::CaseInsensitive) == 0) return clearPixel();
     // Asked again on every relayout: answer once per page, so a missing picture is reported once.
     if (auto known = m_resources.constFind(raw); known != m_resources.constEnd()) return *known;
+    // A picture of the text shows a placeholder when it is missing; a missing background is
+    // left out, and reported by nobody (a tiled placeholder would cover the page).
+    const bool inText = m_pictureNames.contains(raw);
+    const QImage missing = inText ? missingPicture() : clearPixel();
     // Noted before asking: the request may show a message box, whose event loop repaints and
     // would otherwise ask again.
-    m_resources.insert(raw, QVariant());
-    QVariant answer;
-    if (m_imageRequest) {
-        if (std::optional<QByteArray> bytes = m_imageRequest(fromQString(raw))) answer = *bytes;
+    m_resources.insert(raw, missing);
+    const auto& request = inText || !m_backgroundRequest ? m_imageRequest : m_backgroundRequest;
+    QImage picture;
+    if (request) {
+        if (std::optional<QByteArray> bytes = request(fromQString(raw)))
+            picture = QImage::fromData(*bytes);
     }
+    const QVariant answer = picture.isNull() ? missing : picture;
     m_resources.insert(raw, answer);
     return answer;
+}
+
+// The names of the page's <img> pictures, before the document asks for any picture: whatever
+// else it asks for is a background.
+void BookViewer::notePictureNames(const QString& html) {
+    static const QRegularExpression img(
+        QStringLiteral("<img\\b[^>]*?\\bsrc\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    m_pictureNames.clear();
+    for (auto it = img.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        for (int group = 1; group <= 3; ++group)
+            if (m.capturedLength(group) > 0) m_pictureNames.insert(m.captured(group));
+    }
+}
+
+// Every picture of the page is asked for right after loading, not as layout reaches it, so
+// that the pictures a page lacks are all known before anything is reported.
+void BookViewer::askForPictures() {
+    QTextDocument* doc = document();
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat()) continue;
+            const QString name = f.toImageFormat().name();
+            m_pictureNames.insert(QUrl::fromPercentEncoding(QUrl(name).toEncoded()));
+            doc->resource(QTextDocument::ImageResource, QUrl(name));
+        }
 }
 
 void BookViewer::mousePressEvent(QMouseEvent* event) {
@@ -451,6 +519,8 @@ BookViewer* BookViewer::addFrame(QSplitter* splitter, const QString& source) {
     v->m_folder = sourceFolder();
     v->m_imageRequest = m_imageRequest;
     v->m_streamRequest = m_streamRequest;
+    v->m_styleRequest = m_styleRequest;
+    v->m_backgroundRequest = m_backgroundRequest;
     v->m_linkStyle = m_linkStyle;
     v->m_backdrop = m_backdrop;
     v->setDefaultColours(m_background, m_text);
@@ -471,7 +541,8 @@ BookViewer* BookViewer::addFrame(QSplitter* splitter, const QString& source) {
         v->showDecoded(toQString(std::string_view(bytes->constData(), size_t(bytes->size()))), {});
     } else {
         std::string file;
-        if (!name.empty() && readFile(v->m_folder + name, file)) {
+        const std::string path = confinedPath(v->m_folder, v->m_folder + name);
+        if (!name.empty() && readFile(path, file)) {
             v->m_path = v->m_folder + name;
             v->showDecoded(toQString(file), {});
         }

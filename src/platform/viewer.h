@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QSet>
 #include <QImage>
 #include <QTextBrowser>
 #include <QVariant>
@@ -29,6 +30,11 @@ class BookViewer : public QTextBrowser {
     // Page bytes (Windows-1251) of a frame source, or nothing when the viewer should read the
     // file itself (resolved against the frameset's folder).
     using StreamRequest = std::function<std::optional<QByteArray>(const std::string& name1251)>;
+    // Bytes of a background picture (a body, table or cell background, or one a style sheet
+    // names), or nothing: the background is then left out. Without it the image request is asked.
+    using BackgroundRequest = std::function<std::optional<QByteArray>(const std::string& name1251)>;
+    // Bytes of a style sheet the page links, or nothing: the page then shows without it.
+    using StyleSheetRequest = std::function<std::optional<QByteArray>(const std::string& name1251)>;
 
     explicit BookViewer(QWidget* parent = nullptr);
 
@@ -72,6 +78,8 @@ class BookViewer : public QTextBrowser {
 
     void setImageRequest(ImageRequest request) { m_imageRequest = std::move(request); }
     void setStreamRequest(StreamRequest request) { m_streamRequest = std::move(request); }
+    void setStyleSheetRequest(StyleSheetRequest request) { m_styleRequest = std::move(request); }
+    void setBackgroundRequest(BackgroundRequest request) { m_backgroundRequest = std::move(request); }
 
     // Down-arrow presses the way a user makes them (after opening a contents entry).
     void pressDown(int times);
@@ -101,10 +109,16 @@ class BookViewer : public QTextBrowser {
     BookViewer* addFrame(QSplitter* splitter, const QString& source);
     std::string sourceFolder() const;
     QString mapLinkAt(QPoint viewportPos) const;
+    QVariant pictureFor(const QString& raw);
+    void notePictureNames(const QString& html);
+    void askForPictures();
 
     std::string m_path;
     ImageRequest m_imageRequest;
     StreamRequest m_streamRequest;
+    StyleSheetRequest m_styleRequest;
+    BackgroundRequest m_backgroundRequest;
+    QSet<QString> m_pictureNames; // per page: the names of its <img> pictures
     QHash<QString, QVariant> m_resources; // per page: answers already given
     QColor m_background = Qt::white;
     QColor m_text = Qt::black;

@@ -21,8 +21,8 @@ size_t skipTag(std::string_view page, size_t i) {
     if (!opens) return i;
     if (page.substr(i, 4) == "<!--") {
         const size_t end = page.find("-->", i + 4);
-        return end == std::string_view::npos ? i : end + 3;
+        return end == std::string_view::npos ? page.size() : end + 3;
     }
     const size_t end = page.find('>', i + 1);
-    return end == std::string_view::npos ? i : end + 1;
+    return end == std::string_view::npos ? page.size() : end + 1;
 }

@@ -5,7 +5,10 @@
 // start at 1.
 //
 // Markup is skipped: a "<" followed by a Latin letter, "/", "!" or "?" opens a tag that ends at the
-// next ">" ("<!--" at the next "-->"); a "<" without its end is plain text. Words inside tags
+// next ">" ("<!--" at the next "-->"); one that never ends runs to the end of the text, as it
+// does in the viewer. The indexer sees a page's own bytes and the viewer the same bytes followed
+// by the continuation link or the page tail, which start with a tag of their own: either way
+// the words of an unclosed tag at a page's end are markup for both. Words inside tags
 // (attribute values, link targets) are not shown to the reader and no highlight can be written
 // into a tag, so counting them would let search find pages that then show no hit.
 #pragma once
@@ -21,8 +24,8 @@ inline constexpr size_t kMinCountedWord = 3;
 // Offset of the first "<BODY" ignoring letter case, or 0.
 size_t countedTextStart(std::string_view page);
 
-// Where the markup that opens at page[i] (a "<") ends: the offset after it, or i when page[i]
-// does not open a tag.
+// Where the markup that opens at page[i] (a "<") ends: the offset after it (the end of page for
+// markup that is never closed), or i when page[i] does not open a tag.
 size_t skipTag(std::string_view page, size_t i);
 
 // Calls f(start, length, ordinal) for every counted word of page[from..].

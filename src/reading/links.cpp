@@ -22,6 +22,22 @@ std::string folderOf(const std::string& path) {
     return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
+// An address the desktop may open as it is: one of the network schemes. Anything else that
+// merely contains "http" ("file:///etc/x#http", a page named "http.htm") could hand a file
+// outside the book to the opener.
+bool isNetworkAddress(const std::string& a) {
+    const std::string lower = lowerCp1251(a);
+    for (std::string_view scheme : {"http://", "https://", "ftp://", "mailto:"})
+        if (lower.rfind(scheme, 0) == 0) return true;
+    return false;
+}
+
+// Refuses a shell target that leaves its folder: the link then does nothing, as for a missing
+// file.
+void confineTarget(LinkAction& act, std::string_view folder) {
+    if (confinedPath(folder, act.target).empty()) act.doNothing = true;
+}
+
 std::string replaceAll(std::string s, std::string_view what, std::string_view with) {
     for (std::size_t at = s.find(what); at != std::string::npos;
          at = s.find(what, at + with.size()))
@@ -73,13 +89,15 @@ LinkAction classifyLink(const std::string& a, const LinkContext& context) {
         act.kind = LinkKind::Web;
         act.target = a;
         act.workFolder = context.userPath;
+        act.doNothing = !isNetworkAddress(a);
         return act;
     }
     if (contains(a, ".avi")) {
         act.kind = LinkKind::Video;
         act.target = context.workingFolder + "\\" + a;
         act.workFolder = context.userPath;
-        act.targetReadable = isReadable(act.target);
+        act.targetReadable =
+            !confinedPath(context.workingFolder, act.target).empty() && isReadable(act.target);
         if (!act.targetReadable) act.message = w1251("Не могу открыть файл ") + act.target;
         return act;
     }
@@ -106,6 +124,7 @@ LinkAction classifyLink(const std::string& a, const LinkContext& context) {
             act.target = context.pagesPath + slashesToBackslashes(a);
         }
         act.workFolder = folderOf(act.target);
+        confineTarget(act, context.pagesPath);
         return act;
     }
     if (context.pelvar) {
@@ -123,6 +142,7 @@ LinkAction classifyLink(const std::string& a, const LinkContext& context) {
         act.kind = LinkKind::OutsideFile;
         act.target = context.pagesPath + "out\\tree\\" + slashesToBackslashes(a.substr(3));
         act.workFolder = context.userPath;
+        confineTarget(act, context.pagesPath);
         return act;
     }
     // A page file, with its anchor split off: the file name itself never holds a "#".

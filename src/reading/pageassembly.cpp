@@ -1,5 +1,6 @@
 #include "reading/pageassembly.h"
 
+#include "platform/paths.h"
 #include "platform/text.h"
 
 #include <algorithm>
@@ -42,6 +43,10 @@ std::string pageFilePath(std::string_view pagesPath, std::string_view pageName) 
     path += "out\\tree\\";
     path += pageName;
     return path;
+}
+
+std::string confinedPageFile(std::string_view pagesPath, std::string_view pageName) {
+    return confinedPath(pagesPath, pageFilePath(pagesPath, pageName));
 }
 
 std::string pageFolder(std::string_view currentPageName) {

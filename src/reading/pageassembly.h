@@ -29,6 +29,8 @@ std::string splitAnchorSuffix(std::string_view pageName, std::string& name);
 
 // "%sout\\tree\\%s" with PagesPath and a page name.
 std::string pageFilePath(std::string_view pagesPath, std::string_view pageName);
+// The same when it stays inside the book's pages folder; empty (a missing page) otherwise.
+std::string confinedPageFile(std::string_view pagesPath, std::string_view pageName);
 
 // The folder part of the current page name: cut at its last "/" (at its last "\\" when it has
 // no "/"); a name with neither gives an empty folder (the page sits in "out\\tree\\" itself).

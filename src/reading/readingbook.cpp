@@ -3,6 +3,8 @@
 #include "platform/paths.h"
 #include "reading/pageassembly.h"
 
+#include <filesystem>
+
 ReadStatus ReadingBook::open(const BookPaths& paths, const std::string& workingFolder,
                              bool pelvar) {
     close();
@@ -12,7 +14,7 @@ ReadStatus ReadingBook::open(const BookPaths& paths, const std::string& workingF
     if (ReadStatus s = LoadContents(paths.BasePath, m_contents); !s) return s;
     // A store that cannot be read leaves the book without page text.
     if (m_contents.layout == BookLayout::SingleStore &&
-        !readFile(paths.PagesPath + paths.IndexFile, m_store))
+        !readFile(confinedPath(paths.PagesPath, paths.PagesPath + paths.IndexFile), m_store))
         m_store.clear();
     return ReadStatus::success();
 }
@@ -67,7 +69,7 @@ PageShow ReadingBook::ShowPage(int32_t start, int32_t end, const std::string& an
         std::string name;
         const std::string suffix = splitAnchorSuffix(currentPageName, name);
         const std::string path = pageFilePath(m_paths.PagesPath, name);
-        if (!readFile(path, page)) {
+        if (!readFile(confinedPageFile(m_paths.PagesPath, name), page)) {
             show.missingFile = path;
             return settle(show);
         }
@@ -92,7 +94,7 @@ PageShow ReadingBook::ShowPageFile(const std::string& name, const std::string& a
     show.path = assembledPagePath(m_paths.UserPath);
     std::string page;
     const std::string path = pageFilePath(m_paths.PagesPath, name);
-    if (!readFile(path, page)) {
+    if (!readFile(confinedPageFile(m_paths.PagesPath, name), page)) {
         show.missingFile = path;
         return settle(show);
     }
@@ -112,6 +114,8 @@ RequestContext ReadingBook::requestContext() const {
     c.pagesPath = m_paths.PagesPath;
     c.workingFolder = m_workingFolder;
     c.currentPageName = currentPageName;
+    std::error_code ec;
+    c.currentFolder = readerPath(std::filesystem::current_path(ec).string());
     return c;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,10 +19,10 @@ bool BookFile::open(std::string_view path1251) {
         m_size = 0;
     }
     const std::string native = nativePath(path1251);
-    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openRegularFile(native); // a pipe in its place is refused, not waited on
     if (fd < 0) return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return false;
     }
@@ -33,7 +34,13 @@ bool BookFile::open(std::string_view path1251) {
 bool BookFile::readAt(uint64_t offset, uint64_t length, std::string& out) const {
     out.clear();
     if (m_fd < 0 || offset > m_size || length > m_size - offset) return false;
-    out.resize(length);
+    // Held in memory whole: a (sparse) file of any size must not exhaust it.
+    if (length > kMaxWholeFile) return false;
+    try {
+        out.resize(length);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     if (readAt(offset, length, out.data())) return true;
     out.clear();
     return false;

@@ -7,6 +7,8 @@
 #include "search/proximity.h"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 
 namespace {
 
@@ -131,25 +133,26 @@ void findLiteralHits(std::string_view upper, const std::vector<std::string>& lit
     }
 }
 
-// Of overlapping marked hits only the longest stays marked.
+// Of overlapping marked hits the longest stays marked, the earliest of equally long ones; then
+// the same among what is left: taken longest first, a hit stays when it overlaps none kept
+// before it. The kept hits never overlap one another, so a new one need only be checked against
+// its two neighbours in start order: n log n, however long the chains of overlaps.
 void resolveOverlaps(std::vector<Hit>& hits) {
-    for (size_t m = 0; m < hits.size(); ++m) {
-        if (!hits[m].mark) continue;
-        size_t runEnd = hits[m].end;
-        size_t keeper = m;
-        size_t last = m;
-        for (size_t p = m + 1; p < hits.size(); ++p) {
-            if (!hits[p].mark) continue;
-            if (hits[p].start > runEnd) break;
-            runEnd = std::max(runEnd, hits[p].end);
-            if (hits[p].end - hits[p].start > hits[keeper].end - hits[keeper].start) keeper = p;
-            last = p;
-        }
-        for (size_t p = m; p <= last; ++p) {
-            if (p == keeper || !hits[p].mark) continue;
-            if (hits[p].start <= hits[keeper].end && hits[keeper].start <= hits[p].end)
-                hits[p].mark = false;
-        }
+    std::vector<size_t> order;
+    for (size_t i = 0; i < hits.size(); ++i)
+        if (hits[i].mark) order.push_back(i);
+    auto length = [&](size_t i) { return hits[i].end - hits[i].start; };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return length(a) > length(b); });
+    std::map<size_t, size_t> kept; // start -> last byte
+    for (size_t i : order) {
+        const Hit& h = hits[i];
+        const auto next = kept.lower_bound(h.start);
+        bool overlaps = next != kept.end() && next->first <= h.end;
+        if (!overlaps && next != kept.begin()) overlaps = std::prev(next)->second >= h.start;
+        if (overlaps)
+            hits[i].mark = false;
+        else
+            kept.emplace(h.start, h.end);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "search/pindex.h"
 
+#include "platform/paths.h"
 #include "search/postings.h"
 
 
@@ -27,7 +28,8 @@ PIndex::Lookup PIndex::lookup(int32_t key, PostingList& list) const {
             const int32_t offset = int32_t(loadU32(t + mid * kEntrySize + 4));
             const int32_t length = int32_t(loadU32(t + mid * kEntrySize + 8));
             if (offset < 0 || length < 0 || uint64_t(offset) > m_postings.size() ||
-                uint64_t(length) > m_postings.size() - uint64_t(offset))
+                uint64_t(length) > m_postings.size() - uint64_t(offset) ||
+                uint64_t(length) > kMaxWholeFile)
                 return Lookup::Damaged;
             PostingList block;
             block.allocate(size_t(length));

@@ -251,7 +251,7 @@ TEST(PageFileBook, SubFoldersAnchorsAndRelativePictures) {
     std::ofstream(book + "/out/tree/summer/extra.htm")
         << "<html><body><img src=\"local.gif\"><img src=\"gone.gif\"></body></html>";
     form->ShowPageFile("summer/extra.htm", "", true);
-    form->Viewer->viewport()->grab();
+    settle(); // the page's report comes once it has loaded
     ASSERT_EQ(rec.messages.size(), 1u);
     EXPECT_EQ(rec.messages[0].text, "gone.gif");
 

@@ -93,8 +93,8 @@ TEST(Words, SkipsMarkup) {
         {"attribute values and tag names", "<img alt=\"кот\" title='пес'>дом</a>", {"дом"}},
         {"a comment, even with > inside", "<!-- кот > пес -->дом", {"дом"}},
         {"a < that opens no tag is text", "кот <пес> 3 < 4 дом", {"кот", "пес", "дом"}},
-        {"a tag without its end is text", "кот <a href=лес", {"кот", "лес"}},
-        {"an unclosed comment is text", "кот <!-- пес", {"кот", "пес"}},
+        {"a tag never closed runs to the end, as in the viewer", "кот <a href=лес", {"кот"}},
+        {"so does a comment never closed", "кот <!-- пес", {"кот"}},
         {"the body tag itself", "<body bgcolor=\"сад\">дом", {"дом"}},
     };
     for (const Row& r : rows) {

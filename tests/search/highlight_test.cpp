@@ -146,6 +146,9 @@ TEST(Highlight, LiteralPhase) {
         {"a chain of three: the third overlaps only the dropped middle one and stays", "абв где жзи клм",
          {"АБВ ГДЕ", "ГДЕ ЖЗИ", "ЖЗИ КЛМ"}, {"абв где", "жзи клм"}},
         {"an empty term is ignored", "abc", {""}, {}},
+        {"a chain of equal overlaps keeps every other one", "-----", {"--"}, {"--", "--"}},
+        {"the longest of a chain wins, then the rest is resolved again", "0123456789!#$%&()*+,-./:;=?@[]^_{|}",
+         {"0123", "2345", "456789!#$", "!#$%&()*+,-./:;=?@[]^"}, {"0123", "!#$%&()*+,-./:;=?@[]^"}},
     };
     for (const Case& c : cases) EXPECT_EQ(marked(w1251(c.page), literals(c.terms)), c.want) << c.what;
 
@@ -173,6 +176,15 @@ TEST(Highlight, EveryHitBeyondTwoThousand) {
     EXPECT_NE(out.find("<a name=\"word2500\">"), std::string::npos);
     EXPECT_EQ(out.find("#word2501"), std::string::npos);
     EXPECT_TRUE(out.ends_with("</b></font> ")) << "the last hit has no right arrow";
+}
+
+TEST(Highlight, LongChainsOfOverlapsResolveInOnePass) {
+    // Every dash starts a "--": 80,000 hits chained by their overlaps (seconds when each hit
+    // looked at its whole chain again).
+    const std::string page(80000, '-');
+    const std::vector<HitSpan> hits = findHits(page, literals({"--"}), dictionary());
+    ASSERT_EQ(hits.size(), 40000u);
+    for (size_t i = 0; i < hits.size(); ++i) ASSERT_EQ(hits[i], (HitSpan{2 * i, 2 * i + 1}));
 }
 
 TEST(Highlight, WritesTheFile) {

@@ -141,15 +141,23 @@ private:
                 fail("layout is single-store or page-file");
         } else if (key == "font") {
             m_book.fonts.push_back(sourcePath(value, "font"));
-            if (!fs::is_regular_file(nativeSource(m_root, m_book.fonts.back())))
-                fail("missing font file " + std::string(value));
+            requireSource(m_book.fonts.back(), false, "missing font file " + std::string(value));
         } else if (key == "docs") {
             m_book.docs = sourcePath(value, "docs");
-            if (!fs::is_directory(nativeSource(m_root, m_book.docs)))
-                fail("missing docs folder " + std::string(value));
+            requireSource(m_book.docs, true, "missing docs folder " + std::string(value));
         } else {
             fail("unknown key \"" + key + "\" in [book]");
         }
+    }
+
+    // A file or folder of the source that this line names. The file system's own errors (a name
+    // too long to look up) are reported at the line too.
+    void requireSource(const std::string& path, bool folder, const std::string& missing) {
+        std::error_code ec;
+        const fs::path p = nativeSource(m_root, path);
+        const bool there = folder ? fs::is_directory(p, ec) : fs::is_regular_file(p, ec);
+        if (ec == std::errc::filename_too_long) fail("the name is too long for the file system: " + path);
+        if (!there) fail(missing);
     }
 
     std::string sourcePath(std::string_view value, const char* what) {
@@ -178,8 +186,7 @@ private:
                 if (e.anchor.empty()) fail("an empty anchor after \"#\"");
             }
             e.page = sourcePath(target, "a page");
-            if (!fs::is_regular_file(nativeSource(m_root, e.page)))
-                fail("missing page " + std::string(target));
+            requireSource(e.page, false, "missing page " + std::string(target));
         }
         e.caption = title(rest);
         if (e.caption.empty()) fail("a contents entry without a caption");
@@ -212,7 +219,7 @@ private:
         t.line = m_line;
         if (!value.empty() && value[0] == '@') {
             const std::string path = sourcePath(trimLine(value.substr(1)), "a text file");
-            if (!fs::is_regular_file(nativeSource(m_root, path))) fail("missing text file " + path);
+            requireSource(path, false, "missing text file " + path);
             t.folder = folderOf(path);
             t.origin = path;
             t.html = readSourceText(nativeSource(m_root, path), path);

@@ -33,7 +33,9 @@ bool BookPages::page(int32_t document, std::string& text) const {
     if (pageFileLayout()) {
         DocumentEntry e;
         if (!m_hasDocuments || !m_documents.entry(document, e)) return false;
-        return readFile(m_book.paths().PagesPath + "out\\" + e.pageName, text);
+        // The name comes from the book: it must not lead out of its pages folder.
+        const std::string& pages = m_book.paths().PagesPath;
+        return readFile(confinedPath(pages, pages + "out\\" + e.pageName), text);
     }
     // The results window shows entry n = d - 1 from the value of record n to that of record n + 1.
     const BookContents& c = m_book.contents();
