@@ -244,6 +244,8 @@ TEST_F(StyledBook, NothingOutsideTheBookIsReadOrOpened) {
     std::string shown;
     readFile(assembledPagePath(form->Book.paths().UserPath), shown);
     EXPECT_EQ(shown.find("SECRET"), std::string::npos);
+    ASSERT_EQ(rec.messages.size(), 1u) << "a page file outside the book is a missing page file";
+    rec.messages.clear();
 
     // Pages, pictures, style sheets and links named from a page in ru/.
     writePage("ru/evil.htm",
