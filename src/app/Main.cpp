@@ -52,6 +52,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     buildMenus();
     buildPopups();
     registerCommandEntries();
+    connectFind();
     connectReading();
     m_watch = std::make_unique<MediumWatch>([this] { Timer1Timer(); });
     connect(qApp, &QApplication::focusChanged, this, &TForm1::updateCaptionFocus);
@@ -132,6 +133,7 @@ void TForm1::OpenBook(std::string folder) {
     Book.currentEntry = 0;
     const ResolvedPage first = Book.firstPage();
     ShowPage(first.start, first.end, "", true);
+    FindDialogFlag = false;
     applyCommandSwitches();
 }
 

@@ -121,6 +121,11 @@ class TForm1 : public QMainWindow {
     void helpContents();
     void helpSearch();
 
+    // ---- contents and in-page find (MainFind.cpp) ------------------------------------------
+    bool FindDialogFlag = false; // set while a find dialog is open: one at a time for both
+    // The contents routine: selects the next entry whose caption holds the text.
+    bool KatalogFind(const QString& text, bool wholeWord, bool upward);
+
     // ---- components ----------------------------------------------------------------------
     QWidget *Panel3 = nullptr, *Panel5 = nullptr, *ToolBar1 = nullptr, *Panel1 = nullptr;
     QLabel* Img1 = nullptr;
@@ -174,6 +179,8 @@ class TForm1 : public QMainWindow {
     void registerCommandEntries();
     void applyCommandSwitches();
     void setInfoServiceAllowed(bool allowed);
+    void connectFind();
+    void openFindDialog(bool contents);
 
     // Book opening (Main.cpp).
     void InstallBookFonts(const std::string& folder);
