@@ -29,13 +29,23 @@ std::string selectedCaption(const TForm1& form) {
     return s.isEmpty() ? std::string() : s.first()->text(0).toStdString();
 }
 
+// The sample book open in the main window, message boxes recorded.
+struct FindDialog : testing::Test {
+    TempDir dir;
+    std::string book = installCopy(sampleBook(), dir, "t_find"); // before the window starts
+    MessageRecorder rec;
+    std::unique_ptr<TForm1> form = startIn(dir);
+
+    TKontFnd* open(QAction* command) {
+        command->trigger();
+        const QList<TKontFnd*> open = dialogs(*form);
+        return open.size() == 1 ? open.first() : nullptr;
+    }
+};
+
 } // namespace
 
-TEST(FindDialog, OneAtATimeForBothCommands) {
-    TempDir dir;
-    installCopy(sampleBook(), dir, "t_find1");
-    MessageRecorder rec;
-    auto form = startIn(dir);
+TEST_F(FindDialog, OneAtATimeForBothCommands) {
     for (QAction* a : {form->MenuContentsSearch, form->Pop2ContentsSearch, form->MenuFindInPage,
                        form->Pop1FindInPage})
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
@@ -43,9 +53,8 @@ TEST(FindDialog, OneAtATimeForBothCommands) {
 
     form->ToolbarButton978->click();
     form->Pop1FindInPage->trigger(); // ignored while the first is open
-    form->MenuContentsSearch->trigger();
-    ASSERT_EQ(dialogs(*form).size(), 1);
-    TKontFnd* dlg = dialogs(*form).first();
+    TKontFnd* dlg = open(form->MenuContentsSearch);
+    ASSERT_TRUE(dlg);
     EXPECT_EQ(dlg->windowTitle().toStdString(), "Поиск по оглавлению");
     EXPECT_EQ(dlg->HelpContext, 100);
     EXPECT_TRUE(dlg->isVisible());
@@ -56,40 +65,36 @@ TEST(FindDialog, OneAtATimeForBothCommands) {
     EXPECT_TRUE(dlg->UpDownward->isChecked());
     EXPECT_TRUE(dlg->Button1->isDefault());
 
-    // Closed by its button, by Escape or by the window's close box: the flag goes down each time.
+    // Closed by its button, by Escape (reject) or by the window's close box: the flag goes down
+    // each time and the dialog is gone.
     dlg->Button2->click();
     EXPECT_FALSE(form->FindDialogFlag);
     EXPECT_TRUE(dialogs(*form).isEmpty());
-    form->MenuFindInPage->trigger();
-    ASSERT_EQ(dialogs(*form).size(), 1);
-    dlg = dialogs(*form).first();
+    dlg = open(form->MenuFindInPage);
+    ASSERT_TRUE(dlg);
     EXPECT_EQ(dlg->windowTitle().toStdString(), "Поиск внутри страницы");
     EXPECT_TRUE(dlg->Full->isHidden());
     EXPECT_FALSE(dlg->Case->isHidden());
     dlg->reject();
     EXPECT_TRUE(dialogs(*form).isEmpty());
-    form->Pop2ContentsSearch->trigger();
-    ASSERT_EQ(dialogs(*form).size(), 1);
-    dialogs(*form).first()->close();
+    dlg = open(form->Pop2ContentsSearch);
+    ASSERT_TRUE(dlg);
+    dlg->close();
     EXPECT_TRUE(dialogs(*form).isEmpty());
     EXPECT_FALSE(form->FindDialogFlag);
 
     // Opening a book clears the flag.
     form->MenuContentsSearch->trigger();
     EXPECT_TRUE(form->FindDialogFlag);
-    form->OpenBook(dir.path() + "/book");
+    form->OpenBook(book);
     EXPECT_FALSE(form->FindDialogFlag);
     EXPECT_TRUE(rec.messages.empty());
 }
 
-TEST(FindDialog, ContentsWalkUpAndDown) {
-    TempDir dir;
-    installCopy(sampleBook(), dir, "t_find2");
-    MessageRecorder rec;
-    auto form = startIn(dir);
+TEST_F(FindDialog, ContentsWalkUpAndDown) {
     form->Katalog->clearSelection();
-    form->MenuContentsSearch->trigger();
-    TKontFnd* dlg = dialogs(*form).first();
+    TKontFnd* dlg = open(form->MenuContentsSearch);
+    ASSERT_TRUE(dlg);
     dlg->FndTxt->setText(QStringLiteral("глава"));
     dlg->Full->setChecked(true);
 
@@ -126,13 +131,9 @@ TEST(FindDialog, ContentsWalkUpAndDown) {
     dlg->close();
 }
 
-TEST(FindDialog, InPageCaseAndDirection) {
-    TempDir dir;
-    installCopy(sampleBook(), dir, "t_find3");
-    MessageRecorder rec;
-    auto form = startIn(dir);
-    form->Pop1FindInPage->trigger();
-    TKontFnd* dlg = dialogs(*form).first();
+TEST_F(FindDialog, InPageCaseAndDirection) {
+    TKontFnd* dlg = open(form->Pop1FindInPage);
+    ASSERT_TRUE(dlg);
     BookViewer* v = form->Viewer;
 
     // The first page names each of the five chapters as "Глава N", always with a capital.
