@@ -53,6 +53,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     buildMenus();
     buildPopups();
     registerCommandEntries();
+    connectFind();
     connectReading();
     buildComforts();
     m_watch = std::make_unique<MediumWatch>([this] { Timer1Timer(); });
@@ -136,6 +137,7 @@ void TForm1::OpenBook(std::string folder) {
     Book.currentEntry = 0;
     const ResolvedPage first = Book.firstPage();
     ShowPage(first.start, first.end, "", true);
+    FindDialogFlag = false;
     applyCommandSwitches();
 }
 

@@ -128,6 +128,11 @@ class TForm1 : public QMainWindow {
     void toggleFullScreen();
     bool continueAtPageEnd(); // Space at the end of a page: the continuation walk
 
+    // ---- contents and in-page find (MainFind.cpp) ------------------------------------------
+    bool FindDialogFlag = false; // set while a find dialog is open: one at a time for both
+    // The contents routine: selects the next entry whose caption holds the text.
+    bool KatalogFind(const QString& text, bool wholeWord, bool upward);
+
     // ---- components ----------------------------------------------------------------------
     QWidget *Panel3 = nullptr, *Panel5 = nullptr, *ToolBar1 = nullptr, *Panel1 = nullptr;
     QLabel* Img1 = nullptr;
@@ -181,6 +186,8 @@ class TForm1 : public QMainWindow {
     void registerCommandEntries();
     void applyCommandSwitches();
     void setInfoServiceAllowed(bool allowed);
+    void connectFind();
+    void openFindDialog(bool contents);
 
     // Book opening (Main.cpp).
     void InstallBookFonts(const std::string& folder);
