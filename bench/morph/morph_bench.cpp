@@ -55,19 +55,6 @@ std::string readAll(const fs::path& p) {
     return ss.str();
 }
 
-void appendCodePoint(std::string& out, unsigned long u) {
-    if (u < 0x80) {
-        out += char(u);
-    } else if (u < 0x800) {
-        out += char(0xC0 | (u >> 6));
-        out += char(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-        out += char(0xE0 | (u >> 12));
-        out += char(0x80 | ((u >> 6) & 0x3F));
-        out += char(0x80 | (u & 0x3F));
-    }
-}
-
 // HTML (UTF-8) to plain text: tags dropped (each becomes a space), the common entities and
 // numeric references decoded.
 std::string plainText(const std::string& html) {
@@ -95,7 +82,7 @@ std::string plainText(const std::string& html) {
                 else if (auto it = kNamed.find(name); it != kNamed.end())
                     u = it->second;
                 if (u != 0) {
-                    appendCodePoint(out, u);
+                    appendUtf8(out, char32_t(u));
                     i = semi + 1;
                     continue;
                 }
