@@ -182,8 +182,29 @@ std::vector<HitSpan> findHits(std::string_view page, const HighlightInputs& inpu
     return spans;
 }
 
-std::string markHits(std::string_view page, const std::vector<HitSpan>& hits,
+// Spans as the writer may use them: inside the page, each after the one before. findHits gives
+// them so; a span that starts inside one already written is clipped, one wholly inside it is
+// dropped, so no byte of the page is ever written twice.
+static std::vector<HitSpan> writableSpans(std::string_view page, const std::vector<HitSpan>& hits) {
+    std::vector<HitSpan> spans;
+    spans.reserve(hits.size());
+    size_t next = 0; // the first byte not yet covered
+    for (HitSpan h : hits) {
+        if (h.end >= page.size()) {
+            if (page.empty()) break;
+            h.end = page.size() - 1;
+        }
+        if (h.start < next) h.start = next;
+        if (h.start > h.end) continue;
+        spans.push_back(h);
+        next = h.end + 1;
+    }
+    return spans;
+}
+
+std::string markHits(std::string_view page, const std::vector<HitSpan>& found,
                      std::string_view colourHtml) {
+    const std::vector<HitSpan> hits = writableSpans(page, found);
     static constexpr std::string_view kArrowHead = "<a href=\"#word";
     static constexpr std::string_view kLeftTail =
         "\"><img border=0 align=absmiddle height=11 width=16 src='kovrex_left.gif'></a>";

@@ -169,6 +169,28 @@ TEST(Highlight, OutputAnchorsArrowsAndColour) {
     EXPECT_EQ(markHits(page, findHits(page, in, dictionary()), in.colourHtml), want);
 }
 
+TEST(Highlight, OverlappingTermsWriteThePageOnce) {
+    // Terms that overlap in a chain: what is marked never overlaps, and the page's text comes
+    // out once and whole, also when the writer is handed spans that overlap.
+    const std::string page = "<BODY>X YZ QR WWW tail</BODY>";
+    const HighlightInputs in = literals({"X YZ", "YZ", "YZ QR", "QR WWW"});
+    const std::vector<HitSpan> found = findHits(page, in, dictionary());
+    for (size_t i = 1; i < found.size(); ++i) EXPECT_GT(found[i].start, found[i - 1].end);
+    auto text = [](const std::string& html) {
+        std::string t;
+        bool inTag = false;
+        for (char c : html) {
+            if (c == '<') inTag = true;
+            else if (c == '>') inTag = false;
+            else if (!inTag) t += c;
+        }
+        return t;
+    };
+    EXPECT_EQ(text(markHits(page, found, "ff0000")), "X YZ QR WWW tail");
+    const std::vector<HitSpan> overlapping = {{6, 9}, {8, 12}, {9, 10}, {11, 16}, {20, 99}};
+    EXPECT_EQ(text(markHits(page, overlapping, "ff0000")), "X YZ QR WWW tail");
+}
+
 TEST(Highlight, EveryHitBeyondTwoThousand) {
     std::string page = "<BODY>";
     for (int i = 0; i < 2500; ++i) page += w1251("кот ");
