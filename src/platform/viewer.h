@@ -61,6 +61,7 @@ class BookViewer : public QTextBrowser {
     void setLinkColour(const QColor& link);
     void setDefaultFontFace(const QFont& font);
     QColor defaultBackground() const { return m_background; }
+    QColor defaultText() const { return m_text; }
 
     // The scheme's backdrop picture, drawn centred on the default background behind pages whose
     // body names background=test.bmp, fixed while the page scrolls. A null image: no backdrop.
