@@ -97,7 +97,11 @@ void TSrcRez::ViewerHotSpotClick(const QByteArray& href) {
     const BookContents& contents = form.Book.contents();
     if (form.Book.layout() == BookLayout::PageFile) {
         if (contents.validEntry(0)) form.CaptView->setText(toQString(contents.entries[0].caption));
-        form.ShowPageFile("..\\" + target, "word1", true, m_hits);
+        // The target is relative to "out\"; pages are named relative to "out\tree\". A target
+        // inside "tree" is named the way the contents name it, so the tree follows the page.
+        const std::string lower = lowerCp1251(target.substr(0, 5));
+        const bool inTree = lower == "tree/" || lower == "tree\\";
+        form.ShowPageFile(inTree ? target.substr(5) : "..\\" + target, "word1", true, m_hits);
         return;
     }
     const int n = readDecimal(target);
