@@ -69,7 +69,9 @@ TSrcRez::TSrcRez(QWidget* owner, const HighlightInputs& hits, const std::string&
         Viewer->setDefaultColours(main.defaultBackground(), main.defaultText());
         Viewer->setLinkColour(main.defaultText());
         Viewer->setDefaultFontFace(main.font());
-        restoreFormPlacement(*this, placementKey(), kPlacementPrefix);
+        // The first time it stands at the right of the main window, over the page.
+        if (!restoreFormPlacement(*this, placementKey(), kPlacementPrefix))
+            move(Form1->geometry().right() - width() - 16, Form1->geometry().top() + 100);
     }
     connect(Viewer, &BookViewer::hotSpotClicked, this, &TSrcRez::ViewerHotSpotClick);
     take(hits, pagePath);

@@ -140,9 +140,6 @@ TIntSrc::TIntSrc(std::vector<int32_t> terms, std::string indexBase, QWidget* par
     Timer1 = new QTimer(this);
     Timer1->setInterval(10);
     connect(Timer1, &QTimer::timeout, this, &TIntSrc::Timer1Timer);
-    m_poll = new QTimer(this);
-    m_poll->setInterval(10);
-    connect(m_poll, &QTimer::timeout, this, &TIntSrc::poll);
     Timer1->start();
 }
 
@@ -161,15 +158,16 @@ void TIntSrc::Timer1Timer() {
     Timer1->stop();
     std::vector<int32_t> terms = m_terms;
     std::string base = m_indexBase;
-    m_running = std::async(std::launch::async, [terms = std::move(terms), base = std::move(base)] {
-        return evaluateQuery(terms, base);
-    });
-    m_poll->start();
+    // The query runs beside the window thread; its end is handed back through the event queue.
+    m_running =
+        std::async(std::launch::async, [this, terms = std::move(terms), base = std::move(base)] {
+            QueryOutcome outcome = evaluateQuery(terms, base);
+            QMetaObject::invokeMethod(this, &TIntSrc::finish, Qt::QueuedConnection);
+            return outcome;
+        });
 }
 
-void TIntSrc::poll() {
-    if (m_running.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
-    m_poll->stop();
+void TIntSrc::finish() {
     const QueryOutcome outcome = m_running.get();
     HighlightInputs hits;
     hits.lemmas = m_terms;
@@ -183,7 +181,7 @@ void TIntSrc::keyPressEvent(QKeyEvent* event) {
 }
 
 void TIntSrc::closeEvent(QCloseEvent* event) {
-    if (m_running.valid() || Timer1->isActive() || m_poll->isActive())
+    if (m_running.valid() || Timer1->isActive())
         event->ignore();
     else
         QDialog::closeEvent(event);

@@ -60,12 +60,11 @@ class TIntSrc : public QDialog {
 
   private:
     void Timer1Timer();
-    void poll();
+    void finish();
 
     std::vector<int32_t> m_terms;
     std::string m_indexBase;
     std::future<QueryOutcome> m_running;
-    QTimer* m_poll;
 };
 
 // The "Поиск слова или фразы" command.
