@@ -22,9 +22,12 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <limits>
 #include <QValidator>
 
 namespace {
+
+constexpr qsizetype kListedLength = 256;
 
 // The query box takes what is typed in upper case.
 class UpperCase : public QValidator {
@@ -52,6 +55,7 @@ TFindWord::TFindWord(const std::string& historyPath, QWidget* parent)
     Data->setEditable(true);
     Data->setInsertPolicy(QComboBox::NoInsert);
     Data->setValidator(new UpperCase(Data));
+    Data->lineEdit()->setMaxLength(std::numeric_limits<int>::max()); // queries have no length limit
     // Items are not measured: a history line may be very long.
     Data->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     Data->setMinimumContentsLength(40);
@@ -85,8 +89,13 @@ TFindWord::TFindWord(const std::string& historyPath, QWidget* parent)
 
     std::string bytes;
     if (readFile(m_historyPath, bytes)) m_history = parseQueryHistory(bytes);
-    for (const std::string& q : m_history)
-        Data->addItem(toQString(q));
+    // A very long query is listed shortened (a list wider than the screen would not open at
+    // all); choosing it brings back the whole text.
+    for (const std::string& q : m_history) {
+        const QString text = toQString(q);
+        Data->addItem(text.size() > kListedLength ? text.left(kListedLength) + QChar(0x2026) : text,
+                      text);
+    }
     Data->setCurrentIndex(-1);
     Data->setEditText(QString());
 
@@ -97,6 +106,10 @@ TFindWord::TFindWord(const std::string& historyPath, QWidget* parent)
     }
 
     connect(Data, &QComboBox::editTextChanged, this, &TFindWord::DataChange);
+    connect(Data, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (i >= 0 && Data->itemData(i).toString() != Data->currentText())
+            Data->setEditText(Data->itemData(i).toString());
+    });
     connect(Button1, &QPushButton::clicked, this, &TFindWord::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     Data->setFocus();

@@ -237,6 +237,12 @@ TEST_F(Search, QueryDialog) {
     {
         TFindWord d(history);
         ASSERT_EQ(d.Data->count(), 3);
+        // The long line is listed shortened and comes back whole when chosen.
+        EXPECT_LT(d.Data->itemText(1).size(), 300);
+        d.Data->setCurrentIndex(1);
+        EXPECT_EQ(d.Data->currentText().size(), 1 << 20);
+        d.Data->setCurrentIndex(-1);
+        d.Data->setEditText(QString());
         // Upper case as typed; a query of one- and two-letter words cannot start.
         d.Data->lineEdit()->insert(QStringLiteral("на по"));
         EXPECT_EQ(d.Data->currentText(), QStringLiteral("НА ПО"));
