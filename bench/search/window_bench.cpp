@@ -5,6 +5,7 @@
 // Usage: search_window_bench OUT [query ...]   (OUT holds the installed book as OUT/book, as
 // scripts/corpus.sh and bench/search/make_big_book.sh make it; queries in UTF-8)
 #include "app/Main.h"
+#include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
@@ -12,6 +13,8 @@
 #include "platform/viewer.h"
 #include "search/Fndrez.h"
 #include "search/Srcword.h"
+#include "search/evaluate.h"
+#include "search/query.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -89,6 +92,10 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
+    // The big book leaves its pictures out: the reader's missing-picture boxes are answered and
+    // counted.
+    static int boxes = 0;
+    setMessageHook([](const MessageRecord&) { return ++boxes, int(IDOK); });
 
     // The book's key with a user folder of the benchmark's own, so the book stays as it was.
     const std::string book = readerPath((out / "book").string(), true);
@@ -121,9 +128,9 @@ int main(int argc, char** argv) {
     form.Viewer->viewport()->installEventFilter(&paints);
     QTimer repaintMain; // the main page is asked to repaint all the time, as a moving window would
     QObject::connect(&repaintMain, &QTimer::timeout, [&] { form.Viewer->viewport()->update(); });
-    repaintMain.start(2);
+    repaintMain.start(16);
 
-    std::vector<double> searches, opens, gaps;
+    std::vector<double> searches, opens, gaps, evaluations, writes, loads;
     size_t documents = 0, pageBytes = 0, largestPage = 0;
     auto search = [&](const std::string& query, bool timed) {
         Clock::time_point start;
@@ -147,6 +154,22 @@ int main(int argc, char** argv) {
         for (Clock::time_point p : paints.paints)
             if (p > start) gap = std::max(gap, ms(p - last)), last = p;
         gaps.push_back(std::max(gap, ms(shown - last)));
+
+        // Where the time goes: the query alone, the page writer with the viewer, the viewer alone.
+        HighlightInputs hits;
+        for (const QueryTerm& t : lemmatizeQuery(utf8ToCp1251(query)))
+            hits.lemmas.push_back(t.number);
+        Clock::time_point t = Clock::now();
+        const QueryOutcome outcome = evaluateQuery(hits.lemmas, form.BasePath() + "index");
+        evaluations.push_back(ms(Clock::now() - t));
+        t = Clock::now();
+        ShowResults(outcome.documents, hits);
+        SrcRez()->Viewer->viewport()->repaint();
+        writes.push_back(ms(Clock::now() - t));
+        t = Clock::now();
+        SrcRez()->Viewer->loadFile(user + "search1.htm");
+        SrcRez()->Viewer->viewport()->repaint();
+        loads.push_back(ms(Clock::now() - t));
 
         std::string page;
         readFile(user + "search1.htm", page);
@@ -175,11 +198,15 @@ int main(int argc, char** argv) {
     std::printf("book %s, %zu queries x 3, extracts on\n", (out / "book").c_str(), queries.size());
     report("Поиск to results page shown", searches,
            "goal: median under 100 ms, slowest under 300 ms");
+    report("  of which the query evaluation", evaluations, "");
+    report("  of which the page writer and the results viewer", writes, "");
+    report("  of which the results viewer alone", loads, "");
     report("opening the first result at word1", opens, "goal: under 50 ms for a 200 KB page");
     report("longest gap between main-window paints during a search", gaps, "");
     if (!opens.empty())
         std::printf("opened pages: %.0f KB on average, largest %.0f KB; %zu result lines written\n",
                     double(pageBytes) / double(opens.size()) / 1024, double(largestPage) / 1024,
                     documents);
+    if (boxes > 0) std::printf("message boxes answered: %d (missing pictures)\n", boxes);
     return 0;
 }

@@ -121,7 +121,9 @@ TSrcRez* SrcRez() {
 void ShowResults(const std::vector<int32_t>& documents, const HighlightInputs& hits) {
     if (!Form1) return;
     const std::string path = resultsPath();
-    if (!writeFileAtomic(path, pageBytes(documents))) {
+    // The page is made again by the next search; it is replaced whole without waiting for the
+    // disk.
+    if (!writeFileAtomic(path, pageBytes(documents), Durability::Scratch)) {
         messageBox(w1251("Не могу записать файл ") + path, w1251("Ошибка"), MsgIcon::Stop);
         return;
     }
