@@ -27,7 +27,7 @@ std::string resultsPath() {
 }
 
 std::string placementKey() {
-    return bookKeyPath(Form1->RegKey);
+    return Form1->RegKey.empty() ? std::string() : bookKeyPath(Form1->RegKey);
 }
 
 std::string pageBytes(const std::vector<int32_t>& documents) {
@@ -69,8 +69,9 @@ TSrcRez::TSrcRez(QWidget* owner, const HighlightInputs& hits, const std::string&
         Viewer->setDefaultColours(main.defaultBackground(), main.defaultText());
         Viewer->setLinkColour(main.defaultText());
         Viewer->setDefaultFontFace(main.font());
+        m_placementKey = placementKey();
         // The first time it stands at the right of the main window, over the page.
-        if (!restoreFormPlacement(*this, placementKey(), kPlacementPrefix))
+        if (!restoreFormPlacement(*this, m_placementKey, kPlacementPrefix))
             move(Form1->geometry().right() - width() - 16, Form1->geometry().top() + 100);
     }
     connect(Viewer, &BookViewer::hotSpotClicked, this, &TSrcRez::ViewerHotSpotClick);
@@ -87,8 +88,17 @@ void TSrcRez::take(const HighlightInputs& hits, const std::string& pagePath) {
     Viewer->loadFile(pagePath);
 }
 
+TSrcRez::~TSrcRez() {
+    // The program ends with the window open: it opens there next time.
+    if (!isHidden()) savePlacement();
+}
+
+void TSrcRez::savePlacement() {
+    if (!m_placementKey.empty()) saveFormPlacement(*this, m_placementKey, kPlacementPrefix);
+}
+
 void TSrcRez::hideEvent(QHideEvent* event) {
-    if (Form1 && !Form1->RegKey.empty()) saveFormPlacement(*this, placementKey(), kPlacementPrefix);
+    savePlacement();
     QWidget::hideEvent(event);
 }
 

@@ -16,6 +16,7 @@ class TSrcRez : public QWidget {
   public:
     // The query data is what a document opened from the page is highlighted with.
     TSrcRez(QWidget* owner, const HighlightInputs& hits, const std::string& pagePath);
+    ~TSrcRez() override;
 
     void update(const HighlightInputs& hits, const std::string& pagePath);
     const HighlightInputs& hits() const { return m_hits; }
@@ -27,9 +28,11 @@ class TSrcRez : public QWidget {
 
   private:
     void take(const HighlightInputs& hits, const std::string& pagePath);
+    void savePlacement();
     void ViewerHotSpotClick(const QByteArray& href);
 
     HighlightInputs m_hits;
+    std::string m_placementKey; // the main window's registry key, where the placement is kept
 };
 
 // The one results window, or nullptr before the first results (it goes with the main window).

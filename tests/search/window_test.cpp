@@ -216,13 +216,15 @@ TEST_F(Search, ResultsBeforeAnySearchAndAfterARestart) {
     search("солнце", false); // the same window again
     EXPECT_EQ(SrcRez(), first);
 
-    form.reset(); // the program ends; the page stays
+    SrcRez()->setGeometry(50, 60, 300, 200);
+    form.reset(); // the program ends with the window open; the page and the placement stay
     EXPECT_EQ(SrcRez(), nullptr);
     form = startIn(dir);
     connectSearchCommands(*form);
     form->ToolbarButton979->click();
     ASSERT_NE(SrcRez(), nullptr);
     EXPECT_TRUE(SrcRez()->hits().empty());
+    EXPECT_EQ(SrcRez()->geometry(), QRect(50, 60, 300, 200));
     EXPECT_NE(SrcRez()->Viewer->toPlainText().indexOf(QStringLiteral("2.1. Солнце")), -1);
     openResult("10");
     EXPECT_EQ(readUser("tmp.htm").find("word1"), std::string::npos);
