@@ -13,6 +13,7 @@
 #include "app/Application.h"
 #include "platform/messages.h"
 #include "platform/text.h"
+#include "search/SearchCommands.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
 
     try {
         TForm1 form;
+        connectSearchCommands(form);
         form.show();
         const QString shot = qEnvironmentVariable("EBOOK_SCREENSHOT");
         const int quitMs = qEnvironmentVariableIntValue("EBOOK_AUTOQUIT");

@@ -70,6 +70,7 @@ class BookViewer : public QTextBrowser {
     // The type size in percent of the default font's size; it stays while pages change.
     void setZoom(int percent);
     int zoom() const { return m_zoom; }
+    QColor defaultText() const { return m_text; }
 
     // The scheme's backdrop picture, drawn centred on the default background behind pages whose
     // body names background=test.bmp, fixed while the page scrolls. A null image: no backdrop.

@@ -21,9 +21,9 @@ std::vector<std::string> queryWords(std::string_view text1251, bool hyphenIsLett
     return words;
 }
 
-std::vector<QueryTerm> lemmatizeQuery(std::string_view text1251) {
+std::vector<QueryTerm> lemmatizeQuery(std::string_view text1251, bool hyphenIsLetter) {
     std::vector<QueryTerm> terms;
-    for (const std::string& word : queryWords(text1251, true)) {
+    for (const std::string& word : queryWords(text1251, hyphenIsLetter)) {
         char lemmas[256] = {};
         int32_t numbers[32] = {};
         char info[256] = {};

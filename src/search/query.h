@@ -18,4 +18,5 @@ struct QueryTerm {
 };
 
 // The searched words that the morphology layer knows, in query order; unknown words are dropped.
-std::vector<QueryTerm> lemmatizeQuery(std::string_view text1251);
+// hyphenIsLetter as for queryWords: the search joins at hyphens, the stem preview splits there.
+std::vector<QueryTerm> lemmatizeQuery(std::string_view text1251, bool hyphenIsLetter = true);

@@ -1,0 +1,10 @@
+#include "search/SearchCommands.h"
+
+#include "app/Main.h"
+#include "search/Fndrez.h"
+#include "search/Srcword.h"
+
+void connectSearchCommands(TForm1& form) {
+    form.connectCommand(Cmd::WordSearch, WordSearchCommand);
+    form.connectCommand(Cmd::SearchResults, SearchResultsCommand);
+}
