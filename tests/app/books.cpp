@@ -24,9 +24,10 @@ struct Built {
 };
 
 // Both books are built at once: the builder spends most of its time loading the dictionary.
+// They live until the process ends, and their folder goes with them.
 const Built& built() {
-    static const Built* b = [] {
-        auto* out = new Built;
+    static const std::unique_ptr<Built> b = [] {
+        auto out = std::make_unique<Built>();
         out->sample = out->dir.file("sample");
         out->pageFile = out->dir.file("pagefile");
         const QString bookmake = QString::fromStdString(programPath("bookmake"));
