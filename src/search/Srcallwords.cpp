@@ -16,8 +16,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QValidator>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <limits>
 
 namespace {
@@ -83,14 +84,7 @@ TFindAllWords::TFindAllWords(const std::string& historyPath, const std::string& 
 
     std::string bytes;
     if (readFile(m_historyPath, bytes)) m_history = parseQueryHistory(bytes);
-    // A very long pattern is listed shortened; choosing it brings back the whole text.
-    for (const std::string& h : m_history) {
-        const QString text = toQString(h);
-        Word->addItem(text.size() > kListedLength ? text.left(kListedLength) + QChar(0x2026) : text,
-                      text);
-    }
-    Word->setCurrentIndex(-1);
-    Word->setEditText(QString());
+    listHistory();
     loadGlossary(basePath, "allgloss", m_dictionary);
     Ann->setChecked(Form1 && Form1->ShowExResult);
 
@@ -103,6 +97,20 @@ TFindAllWords::TFindAllWords(const std::string& historyPath, const std::string& 
     connect(BitBtn3, &QPushButton::clicked, this, &TFindAllWords::BitBtn3Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     Word->setFocus();
+}
+
+void TFindAllWords::listHistory() {
+    const QString text = Word->currentText();
+    const QSignalBlocker quiet(Word);
+    Word->clear();
+    // A very long pattern is listed shortened; choosing it brings back the whole text.
+    for (const std::string& h : m_history) {
+        const QString item = toQString(h);
+        Word->addItem(item.size() > kListedLength ? item.left(kListedLength) + QChar(0x2026) : item,
+                      item);
+    }
+    Word->setCurrentIndex(-1);
+    Word->setEditText(text);
 }
 
 void TFindAllWords::computeMatches() {
@@ -130,8 +138,11 @@ void TFindAllWords::BitBtn3Click() {
     computeMatches();
     // The history keeps a pattern even when it found nothing.
     const std::string text = fromQString(Word->currentText());
-    rememberQuery(m_history, text);
-    writeFileAtomic(m_historyPath, queryHistoryBytes(m_history));
+    if (!text.empty()) {
+        rememberQuery(m_history, text);
+        writeFileAtomic(m_historyPath, queryHistoryBytes(m_history));
+        listHistory();
+    }
     if (m_selected == 0) {
         messageBox(w1251("По данному шаблону слов не найдено"), w1251("Поиск по шаблону"),
                    MsgIcon::Stop);

@@ -20,8 +20,8 @@ class TFindAllWords : public QDialog {
   public:
     // historyPath: the pattern history file; basePath: the book's data folder (reader paths).
     // documentCount: the book's documents; dictionary entries naming others are left out.
-    TFindAllWords(const std::string& historyPath, const std::string& basePath,
-                  size_t documentCount, QWidget* parent = nullptr);
+    TFindAllWords(const std::string& historyPath, const std::string& basePath, size_t documentCount,
+                  QWidget* parent = nullptr);
 
     // After OK: the matching documents' numbers in ascending order, and the matching words in
     // dictionary order.
@@ -35,6 +35,7 @@ class TFindAllWords : public QDialog {
     QPushButton *BitBtn1, *BitBtn3, *BitBtn2;
 
   private:
+    void listHistory();
     void computeMatches();
     void BitBtn3Click();
 

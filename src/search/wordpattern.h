@@ -8,7 +8,7 @@
 #include <vector>
 
 struct PatternSegment {
-    std::string text; // may hold "?"
+    std::string text;  // may hold "?"
     size_t minGap = 0; // characters the "*" before the segment must cover at least
 };
 
