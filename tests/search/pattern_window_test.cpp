@@ -153,6 +153,33 @@ TEST(PatternSearch, FromTheMainWindow) {
     EXPECT_EQ(readFileOr(history), w1251("ЗВЕЗД*\r\nЪЪЪ*\r\nПЛАНЕТ*\r\n"));
 }
 
+TEST(PatternSearch, PageFileBookEveryDocument) {
+    // "*" finds every word and so every document, the last one too: the selection is as large
+    // as the book.
+    TempDir dir;
+    installCopy(pageFileBook(), dir, "t_srch_patp");
+    auto form = startIn(dir);
+    connectSearchCommands(*form);
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<TFindAllWords*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->Word->setEditText(QStringLiteral("*"));
+        d->BitBtn3->click();
+    });
+    form->ToolbarButton977->click();
+    settle();
+    std::string page;
+    ASSERT_TRUE(readFile(form->UserPath() + "search1.htm", page));
+    std::vector<std::string> linked;
+    const std::regex href("<a href=\"([^\"]+)\">");
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), href);
+         it != std::sregex_iterator(); ++it)
+        linked.push_back((*it)[1].str());
+    EXPECT_EQ(linked,
+              (std::vector<std::string>{"tree/start.htm", "tree/spring/sky.htm",
+                                        "tree/summer/triangle.htm", "tree/appendix/stars.htm"}));
+}
+
 TEST(PatternSearch, DamagedDictionary) {
     TempDir base;
     // Good records around bad counts and indices, then a last record without "$".
