@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "search/Fndrez.h"
 #include "search/doctable.h"
+#include "search/historybox.h"
 #include "search/queryhistory.h"
 #include "search/wordpattern.h"
 
@@ -13,30 +14,9 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
-#include <QValidator>
-#include <limits>
-
-namespace {
-
-constexpr qsizetype kListedLength = 256;
-
-// Patterns are compared with the upper-case dictionary: the box takes what is typed in upper case.
-class UpperCasePattern : public QValidator {
-  public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        for (QChar& c : input)
-            c = c.toUpper();
-        return Acceptable;
-    }
-};
-
-} // namespace
 
 TFindAllWords::TFindAllWords(const std::string& historyPath, const std::string& basePath,
                              size_t documentCount, QWidget* parent)
@@ -48,12 +28,7 @@ TFindAllWords::TFindAllWords(const std::string& historyPath, const std::string& 
     column->addWidget(Label1);
     Word = new QComboBox(this);
     Word->setObjectName(QStringLiteral("Word"));
-    Word->setEditable(true);
-    Word->setInsertPolicy(QComboBox::NoInsert);
-    Word->setValidator(new UpperCasePattern(Word));
-    Word->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
-    Word->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    Word->setMinimumContentsLength(36);
+    setUpHistoryBox(*Word, 36);
     column->addWidget(Word);
     Label2 = new QLabel(QStringLiteral("Найденные слова:"), this);
     column->addWidget(Label2);
@@ -84,33 +59,15 @@ TFindAllWords::TFindAllWords(const std::string& historyPath, const std::string& 
 
     std::string bytes;
     if (readFile(m_historyPath, bytes)) m_history = parseQueryHistory(bytes);
-    listHistory();
+    listHistory(*Word, m_history);
     loadGlossary(basePath, "allgloss", m_dictionary);
     Ann->setChecked(Form1 && Form1->ShowExResult);
 
     connect(Word, &QComboBox::editTextChanged, this, &TFindAllWords::computeMatches);
-    connect(Word, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (i >= 0 && Word->itemData(i).toString() != Word->currentText())
-            Word->setEditText(Word->itemData(i).toString());
-    });
     connect(BitBtn1, &QPushButton::clicked, this, &TFindAllWords::computeMatches);
     connect(BitBtn3, &QPushButton::clicked, this, &TFindAllWords::BitBtn3Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     Word->setFocus();
-}
-
-void TFindAllWords::listHistory() {
-    const QString text = Word->currentText();
-    const QSignalBlocker quiet(Word);
-    Word->clear();
-    // A very long pattern is listed shortened; choosing it brings back the whole text.
-    for (const std::string& h : m_history) {
-        const QString item = toQString(h);
-        Word->addItem(item.size() > kListedLength ? item.left(kListedLength) + QChar(0x2026) : item,
-                      item);
-    }
-    Word->setCurrentIndex(-1);
-    Word->setEditText(text);
 }
 
 void TFindAllWords::computeMatches() {
@@ -141,7 +98,7 @@ void TFindAllWords::BitBtn3Click() {
     if (!text.empty()) {
         rememberQuery(m_history, text);
         writeFileAtomic(m_historyPath, queryHistoryBytes(m_history));
-        listHistory();
+        listHistory(*Word, m_history);
     }
     if (m_selected == 0) {
         messageBox(w1251("По данному шаблону слов не найдено"), w1251("Поиск по шаблону"),

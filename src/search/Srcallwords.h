@@ -35,7 +35,6 @@ class TFindAllWords : public QDialog {
     QPushButton *BitBtn1, *BitBtn3, *BitBtn2;
 
   private:
-    void listHistory();
     void computeMatches();
     void BitBtn3Click();
 
