@@ -2,9 +2,11 @@
 
 #include "app/Main.h"
 #include "search/Fndrez.h"
+#include "search/Srcallwords.h"
 #include "search/Srcword.h"
 
 void connectSearchCommands(TForm1& form) {
     form.connectCommand(Cmd::WordSearch, WordSearchCommand);
     form.connectCommand(Cmd::SearchResults, SearchResultsCommand);
+    form.connectCommand(Cmd::PatternSearch, PatternSearchCommand);
 }
