@@ -5,6 +5,7 @@
 #include "platform/text.h"
 #include "search/Fndrez.h"
 #include "search/evaluate.h"
+#include "search/historybox.h"
 #include "search/query.h"
 #include "search/queryhistory.h"
 
@@ -22,25 +23,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <limits>
-#include <QValidator>
-
-namespace {
-
-constexpr qsizetype kListedLength = 256;
-
-// The query box takes what is typed in upper case.
-class UpperCase : public QValidator {
-  public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        for (QChar& c : input)
-            c = c.toUpper();
-        return Acceptable;
-    }
-};
-
-} // namespace
 
 TFindWord::TFindWord(const std::string& historyPath, QWidget* parent)
     : QDialog(parent), m_historyPath(historyPath) {
@@ -52,13 +34,7 @@ TFindWord::TFindWord(const std::string& historyPath, QWidget* parent)
     auto* dataLayout = new QVBoxLayout(dataBox);
     Data = new QComboBox(dataBox);
     Data->setObjectName(QStringLiteral("Data"));
-    Data->setEditable(true);
-    Data->setInsertPolicy(QComboBox::NoInsert);
-    Data->setValidator(new UpperCase(Data));
-    Data->lineEdit()->setMaxLength(std::numeric_limits<int>::max()); // queries have no length limit
-    // Items are not measured: a history line may be very long.
-    Data->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    Data->setMinimumContentsLength(40);
+    setUpHistoryBox(*Data, 40);
     dataLayout->addWidget(Data);
     column->addWidget(dataBox);
 
@@ -89,15 +65,7 @@ TFindWord::TFindWord(const std::string& historyPath, QWidget* parent)
 
     std::string bytes;
     if (readFile(m_historyPath, bytes)) m_history = parseQueryHistory(bytes);
-    // A very long query is listed shortened (a list wider than the screen would not open at
-    // all); choosing it brings back the whole text.
-    for (const std::string& q : m_history) {
-        const QString text = toQString(q);
-        Data->addItem(text.size() > kListedLength ? text.left(kListedLength) + QChar(0x2026) : text,
-                      text);
-    }
-    Data->setCurrentIndex(-1);
-    Data->setEditText(QString());
+    listHistory(*Data, m_history);
 
     Ann->setChecked(Form1 && Form1->ShowExResult);
     if (Pelvar) {
@@ -106,10 +74,6 @@ TFindWord::TFindWord(const std::string& historyPath, QWidget* parent)
     }
 
     connect(Data, &QComboBox::editTextChanged, this, &TFindWord::DataChange);
-    connect(Data, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (i >= 0 && Data->itemData(i).toString() != Data->currentText())
-            Data->setEditText(Data->itemData(i).toString());
-    });
     connect(Button1, &QPushButton::clicked, this, &TFindWord::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     Data->setFocus();
