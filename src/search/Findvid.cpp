@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -169,6 +170,7 @@ TFindVid::TFindVid(QWidget* owner, size_t selectionSize, std::vector<uint8_t>& o
     connect(VidList, &QListWidget::itemChanged, this, &TFindVid::VidListItemChanged);
     connect(VidList, &QListWidget::itemDoubleClicked, this, &TFindVid::VidListDblClick);
     VidList->installEventFilter(this);
+    VidList->viewport()->installEventFilter(this);
     connect(Comp, &QComboBox::currentIndexChanged, this, [this] { computeSelection(); });
     connect(N1, &QAction::triggered, this, &TFindVid::Button1Click);
     connect(Del1, &QAction::triggered, this, &TFindVid::Del1Click);
@@ -251,7 +253,9 @@ void TFindVid::VidListItemChanged(QListWidgetItem* item) {
 }
 
 void TFindVid::VidListDblClick(QListWidgetItem* item) {
-    if (!item) return;
+    // On the check box its first click has toggled the tick already (the view swallows the
+    // second), so a double click toggles once wherever it is.
+    if (!item || m_doubleOnCheck) return;
     item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
 }
 
@@ -259,6 +263,22 @@ bool TFindVid::eventFilter(QObject* watched, QEvent* event) {
     if (watched == VidList && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (VidListKey(key->key(), key->text())) return true;
+    }
+    if (watched == VidList->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        m_doubleOnCheck = false;
+        if (QListWidgetItem* item = VidList->itemAt(at)) {
+            QStyleOptionViewItem opt;
+            opt.initFrom(VidList);
+            opt.rect = VidList->visualItemRect(item);
+            opt.features =
+                QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+            opt.text = item->text();
+            m_doubleOnCheck =
+                VidList->style()
+                    ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, VidList)
+                    .contains(at);
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -74,6 +74,7 @@ class TFindVid : public QDialog {
     int m_lastIndex = -1;      // the VidList item last current
     std::vector<int> m_chosen; // per Rezult position, the dictionary position
     bool m_clearing = false;
+    bool m_doubleOnCheck = false; // the last double click was on a check box
 };
 
 // The "Поиск по терминам" command.

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <cstring>
@@ -233,6 +234,30 @@ TEST_F(TermSearch, TypeAheadMovesAndDrawsThePrefix) {
         key(list, Qt::Key_Space, QStringLiteral(" "));
         EXPECT_EQ(list->item(kMilkyWay + 1)->checkState(), Qt::Checked);
         EXPECT_EQ(chosen(d), std::vector<std::string>{"НЕБЕСНАЯ СФЕРА"});
+    });
+}
+
+// A double click toggles the tick once, on the term's text as on its check box.
+TEST_F(TermSearch, DoubleClick) {
+    open(sampleBook(), "t_term_c");
+    run([](TFindVid& d) {
+        QWidget* view = d.VidList->viewport();
+        auto doubleClick = [&](QPoint at) {
+            for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                   QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+                QMouseEvent e(t, at, view->mapToGlobal(at), Qt::LeftButton,
+                              t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                              Qt::NoModifier);
+                QApplication::sendEvent(view, &e);
+            }
+        };
+        const QRect row = d.VidList->visualItemRect(d.VidList->item(kGalaxy));
+        doubleClick(QPoint(row.left() + 120, row.center().y()));
+        EXPECT_EQ(chosen(d), std::vector<std::string>{"ГАЛАКТИКА"});
+        const QRect box = row.adjusted(0, 0, -(row.width() - row.height()), 0);
+        doubleClick(box.center());
+        EXPECT_EQ(chosen(d), std::vector<std::string>{});
+        EXPECT_EQ(d.found(), 0);
     });
 }
 
