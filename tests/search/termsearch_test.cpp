@@ -312,7 +312,8 @@ TEST_F(TermSearch, DamagedOrVanishedDictionary) {
     const std::string dat = i32(5) + w1251("ВНЕ$") + i32(3) + i32(1000) + w1251("ДЛИННЫЙ$") +
                             i32(1000000) + i32(0) + w1251("ЧУЖОЙ$") + i32(2) + i32(2) +
                             w1251("ЦЕЛЫЙ$") + i32(1) + i32(0) + w1251("ОБРЕЗ$") + i32(1);
-    const std::string ind = i32(21) + i32(30) + i32(99999) + i32(-7);
+    // ДЛИННЫЙ names document index 21 twice: it counts once.
+    const std::string ind = i32(21) + i32(30) + i32(99999) + i32(-7) + i32(21);
     ASSERT_TRUE(writeFileAtomic(base + "gloss.dat", dat));
     ASSERT_TRUE(writeFileAtomic(base + "gloss.ind", ind));
     run([](TFindVid& d) {
