@@ -1,49 +1,43 @@
 #include "search/glossary.h"
 
 #include "platform/paths.h"
+#include "search/postings.h"
 
-#include <cstring>
-
-namespace {
-
-int32_t int32At(const std::string& bytes, size_t at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<unsigned char>(bytes[at + size_t(i)]);
-    return static_cast<int32_t>(v);
-}
-
-} // namespace
+#include <algorithm>
 
 std::span<const int32_t> Glossary::documentsOf(size_t i) const {
     if (i >= entries.size()) return {};
     const GlossEntry& e = entries[i];
-    if (e.count <= 0 || e.first < 0 || size_t(e.first) >= documentIndex.size()) return {};
-    const size_t n = std::min(size_t(e.count), documentIndex.size() - size_t(e.first));
-    return std::span<const int32_t>(documentIndex).subspan(size_t(e.first), n);
+    const size_t size = documentIndex.size();
+    if (e.count <= 0 || e.first < 0 || size_t(e.first) >= size) return {};
+    const size_t n = std::min(size_t(e.count), size - size_t(e.first));
+    return {documentIndex.data() + e.first, n};
 }
 
 bool loadGlossary(const std::string& base1251, const std::string& name, Glossary& out) {
-    out = {};
-    std::string prefix = base1251;
-    if (!prefix.empty() && prefix.back() != '\\' && prefix.back() != '/') prefix += '\\';
+    out = Glossary{};
     std::string dat;
-    if (!readFile(prefix + name + ".dat", dat)) return false;
-    for (size_t pos = 4; pos < dat.size();) {
+    if (!readFile(base1251 + "\\" + name + ".dat", dat)) return false;
+
+    // The leading term count only sized the original tables; the records are walked instead.
+    constexpr size_t kValues = 8; // count and first index after the "$"
+    size_t pos = 4;
+    while (pos < dat.size()) {
         const size_t dollar = dat.find('$', pos);
-        if (dollar == std::string::npos || dat.size() - dollar - 1 < 8) break;
+        if (dollar == std::string::npos || dat.size() - dollar - 1 < kValues) break;
         GlossEntry e;
         e.text = dat.substr(pos, dollar - pos);
-        e.count = int32At(dat, dollar + 1);
-        e.first = int32At(dat, dollar + 5);
+        e.count = int32_t(loadU32(dat.data() + dollar + 1));
+        e.first = int32_t(loadU32(dat.data() + dollar + 5));
         out.entries.push_back(std::move(e));
-        pos = dollar + 9;
+        pos = dollar + 1 + kValues;
     }
+
     std::string ind;
-    if (readFile(prefix + name + ".ind", ind)) {
-        out.documentIndex.resize(ind.size() / 4);
+    if (readFile(base1251 + "\\" + name + ".ind", ind)) {
+        out.documentIndex.resize(ind.size() / 4); // a ragged tail is not an entry
         for (size_t i = 0; i < out.documentIndex.size(); ++i)
-            out.documentIndex[i] = int32At(ind, i * 4);
+            out.documentIndex[i] = int32_t(loadU32(ind.data() + 4 * i));
     }
     return true;
 }
