@@ -47,6 +47,9 @@ void ImageMaps::parse(const QString& html) {
             a.href = attribute(attrs, "href");
             if (!a.href.isEmpty()) m_maps[open].push_back(std::move(a));
         } else if (kind == QLatin1String("img")) {
+            // Most pictures name no map (a page with hits marked has two arrows a hit): the
+            // plain test spares them the attribute parser.
+            if (!attrs.contains(QLatin1String("usemap"), Qt::CaseInsensitive)) continue;
             QString use = attribute(attrs, "usemap");
             if (use.startsWith(QLatin1Char('#'))) use.remove(0, 1);
             const QString src = attribute(attrs, "src");
