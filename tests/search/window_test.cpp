@@ -146,6 +146,23 @@ TEST_F(Search, ResultsPageBytesPageFile) {
     EXPECT_EQ(form->CaptView->text().toStdString(), "Приложения/Яркие звёзды");
 }
 
+TEST_F(Search, ADocumentWhosePageFileIsGone) {
+    // The document table still names the page: the results list it without an extract, and
+    // opening it says the file cannot be opened and leaves the page on screen.
+    open(pageFileBook(), "t_srch_g");
+    fs::remove(nativePath(form->PagesPath() + "out/tree/spring/sky.htm"));
+    search("звезда", true);
+    const std::string page = readUser("search1.htm");
+    EXPECT_NE(page.find("tree/appendix/stars.htm"), std::string::npos);
+    EXPECT_NE(page.find("tree/spring/sky.htm"), std::string::npos);
+    const std::string shown = form->Viewer->currentFile();
+    MessageRecorder boxes;
+    openResult("tree/spring/sky.htm");
+    ASSERT_EQ(boxes.messages.size(), 1u);
+    EXPECT_EQ(boxes.messages[0].text.rfind(w1251("Не могу открыть файл"), 0), 0u);
+    EXPECT_EQ(form->Viewer->currentFile(), shown);
+}
+
 TEST_F(Search, OpenedResultMarksEveryFormWithArrows) {
     open(sampleBook(), "t_srch_h");
     form->resize(700, 360); // the page scrolls
