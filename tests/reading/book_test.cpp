@@ -86,10 +86,14 @@ TEST(BuiltBook, SingleStoreWalkRedirectsAndNumberedLinks) {
         const std::string shown = dir.read("book/user/tmp.htm");
         EXPECT_TRUE(has(shown, words[i])) << i;
         for (int j = 0; j < 5; ++j)
-            if (j != i) EXPECT_FALSE(has(shown, words[j])) << i << " " << j;
+            if (j != i) {
+                EXPECT_FALSE(has(shown, words[j])) << i << " " << j;
+            }
         EXPECT_EQ(shown.find("kovrex_next") != std::string::npos, i < 4) << i;
         if (i == 0) indexPage = shown;
-        if (i == 1) EXPECT_TRUE(has(shown, "color=\"#ff0000\"")) << shown;
+        if (i == 1) {
+            EXPECT_TRUE(has(shown, "color=\"#ff0000\"")) << shown;
+        }
         at = book.contents().nextPage(book.currentEntry);
     }
     EXPECT_FALSE(at);
