@@ -65,6 +65,21 @@ std::string pageKey(std::string_view name) {
     return lowerCp1251(key);
 }
 
+// Whether an entry's page name may have this key: its file name must be the key's last part
+// ignoring case. Spares the full key of nearly every entry (thousands of them in a large book).
+bool mayHaveKey(std::string_view entryName, std::string_view keyFile) {
+    const std::size_t slash = entryName.find_last_of("/\\");
+    const std::string_view file =
+        slash == std::string_view::npos ? entryName : entryName.substr(slash + 1);
+    if (file.empty() || file == "." || file == "..") return true; // only the full key can tell
+    if (file.size() != keyFile.size()) return false;
+    for (std::size_t i = 0; i < file.size(); ++i)
+        if (lowerCp1251(static_cast<unsigned char>(file[i])) !=
+            static_cast<unsigned char>(keyFile[i]))
+            return false;
+    return true;
+}
+
 std::string_view withoutHash(std::string_view anchor) {
     return !anchor.empty() && anchor[0] == '#' ? anchor.substr(1) : anchor;
 }
@@ -73,6 +88,10 @@ std::string_view withoutHash(std::string_view anchor) {
 
 int BookContents::entryOfPage(std::string_view name, std::string_view anchor, int preferred) const {
     const std::string key = pageKey(name.substr(0, name.find('#')));
+    const std::size_t keySlash = key.rfind('/');
+    const std::string_view keyFile = keySlash == std::string::npos
+                                         ? std::string_view(key)
+                                         : std::string_view(key).substr(keySlash + 1);
     anchor = withoutHash(anchor);
     int first = -1;
     bool preferredMatches = false;
@@ -80,7 +99,8 @@ int BookContents::entryOfPage(std::string_view name, std::string_view anchor, in
         const std::string& entryName = pageNames[static_cast<std::size_t>(i)];
         if (entryName.empty()) continue;
         const std::size_t hash = entryName.find('#');
-        if (pageKey(std::string_view(entryName).substr(0, hash)) != key) continue;
+        const std::string_view entryPage = std::string_view(entryName).substr(0, hash);
+        if (!mayHaveKey(entryPage, keyFile) || pageKey(entryPage) != key) continue;
         const std::string_view entryAnchor = hash == std::string::npos
                                                  ? std::string_view()
                                                  : std::string_view(entryName).substr(hash + 1);
