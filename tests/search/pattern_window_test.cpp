@@ -1,7 +1,7 @@
 // The pattern search from the main window on the sample book built by bookmake (which writes
 // its word dictionary): the live word list, the history, the results page and a found page
 // opened with the matching words marked; and a damaged dictionary.
-#include "../app/books.h"
+#include "searchbooks.h"
 #include "app/Main.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -48,9 +48,7 @@ std::string int32Bytes(int32_t v) {
 
 TEST(PatternSearch, FromTheMainWindow) {
     TempDir dir;
-    installCopy(sampleBook(), dir, "t_srch_pat");
-    auto form = startIn(dir);
-    connectSearchCommands(*form);
+    auto form = startSearching(sampleBook(), dir, "t_srch_pat");
     EXPECT_TRUE(form->MenuPatternSearch->isVisible());
     EXPECT_TRUE(form->MenuPatternSearch->isEnabled());
     EXPECT_TRUE(form->ToolbarButton977->isEnabled());
@@ -157,9 +155,7 @@ TEST(PatternSearch, PageFileBookEveryDocument) {
     // "*" finds every word and so every document, the last one too: the selection is as large
     // as the book.
     TempDir dir;
-    installCopy(pageFileBook(), dir, "t_srch_patp");
-    auto form = startIn(dir);
-    connectSearchCommands(*form);
+    auto form = startSearching(pageFileBook(), dir, "t_srch_patp");
     QTimer::singleShot(0, [&] {
         auto* d = qobject_cast<TFindAllWords*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);

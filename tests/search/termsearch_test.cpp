@@ -1,7 +1,7 @@
 // The term search from the main window on the sample books built by bookmake: ticks combined with
 // "И"/"ИЛИ" and their live counts, type-ahead, the results page and its highlighted pages, and a
 // damaged or vanished dictionary.
-#include "../app/books.h"
+#include "searchbooks.h"
 #include "app/Main.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -47,12 +47,7 @@ std::string i32(int32_t v) {
 class TermSearch : public ::testing::Test {
   protected:
     void open(const std::string& book, const char* regKey) {
-        installCopy(book, dir, regKey);
-        for (const char* gif : {"kovrex_left.gif", "kovrex_right.gif"})
-            fs::copy_file(std::string(EBOOK_SOURCE_DIR) + "/samples/program/" + gif,
-                          dir.file(std::string("book/") + gif));
-        form = startIn(dir);
-        connectSearchCommands(*form);
+        form = startSearching(book, dir, regKey);
     }
     // Runs the command; use drives the dialog while it is up and closes it.
     void run(const std::function<void(TFindVid&)>& use) {

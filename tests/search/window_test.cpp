@@ -1,6 +1,6 @@
 // The word search from the main window on the sample books built by bookmake: the dialog, the
 // results page on disk, the results window and a found page opened with its hits marked.
-#include "../app/books.h"
+#include "searchbooks.h"
 #include "app/Main.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -46,13 +46,7 @@ std::string withCrLf(const std::string& s) {
 class Search : public ::testing::Test {
   protected:
     void open(const std::string& book, const char* regKey) {
-        installCopy(book, dir, regKey);
-        // The arrows come from the working folder, where the program keeps them.
-        for (const char* gif : {"kovrex_left.gif", "kovrex_right.gif"})
-            fs::copy_file(std::string(EBOOK_SOURCE_DIR) + "/samples/program/" + gif,
-                          dir.file(std::string("book/") + gif));
-        form = startIn(dir);
-        connectSearchCommands(*form);
+        form = startSearching(book, dir, regKey);
     }
     // The word search as the user runs it: the query typed, the annotation box set, "Поиск".
     void search(const char* query, bool annotate) {
@@ -236,8 +230,7 @@ TEST_F(Search, ResultsBeforeAnySearchAndAfterARestart) {
     SrcRez()->setGeometry(50, 60, 300, 200);
     form.reset(); // the program ends with the window open; the page and the placement stay
     EXPECT_EQ(SrcRez(), nullptr);
-    form = startIn(dir);
-    connectSearchCommands(*form);
+    form = restartSearching(dir);
     form->ToolbarButton979->click();
     ASSERT_NE(SrcRez(), nullptr);
     EXPECT_TRUE(SrcRez()->hits().empty());
