@@ -26,9 +26,8 @@ std::string_view cText(std::string_view s) {
     return s.substr(0, s.find('\0'));
 }
 
-void pageHead(std::string& page, size_t documents) {
+void pageHead(std::string& page) {
     page += "<HTML><HEAD><TITLE></TITLE></HEAD><BODY><font size=\"2\"><p>\n";
-    if (documents == 0) page += w1251("По Вашему запросу ничего не найдено");
 }
 
 void link(std::string& page, std::string_view href, std::string_view text) {
@@ -45,7 +44,9 @@ void extract(std::string& page, std::string_view text) {
     page += "...<br>";
 }
 
-std::string pageTail(std::string& page) {
+// Documents the book cannot name are left off, so "nothing found" follows what was written.
+std::string pageTail(std::string& page, int links) {
+    if (links == 0) page += w1251("По Вашему запросу ничего не найдено");
     page += "</font><p></BODY></HTML>";
     return withCrLf(page);
 }
@@ -108,29 +109,33 @@ std::string pageFileExtract(std::string_view file) {
 std::string resultsPageSingleStore(std::span<const int32_t> documents,
                                    const StoreEntryLookup& entry, bool annotate) {
     std::string page;
-    pageHead(page, documents.size());
+    pageHead(page);
+    int links = 0;
     for (int32_t d : documents) {
         std::string caption;
         std::string_view text;
         if (d < 1 || !entry(d - 1, caption, text)) continue;
         link(page, std::to_string(d - 1), caption);
+        ++links;
         if (annotate) extract(page, storeExtract(text));
     }
-    return pageTail(page);
+    return pageTail(page, links);
 }
 
 std::string resultsPagePageFile(std::span<const int32_t> documents, const DocumentTable& table,
                                 const std::string& pagesPath, bool annotate) {
     std::string page;
-    pageHead(page, documents.size());
+    pageHead(page);
+    int links = 0;
     for (int32_t d : documents) {
         DocumentEntry e;
         if (!table.entry(d, e)) continue;
         link(page, e.pageName, e.title);
+        ++links;
         if (!annotate) continue;
         std::string file;
         extract(page, readFile(pagesPath + "out\\" + e.pageName, file) ? pageFileExtract(file)
                                                                        : std::string());
     }
-    return pageTail(page);
+    return pageTail(page, links);
 }

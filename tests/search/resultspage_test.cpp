@@ -83,8 +83,10 @@ TEST(ResultsPage, SingleStoreBytes) {
               head + "<p><a href=\"1\">" + w1251("Вторая") + "</a><br>\r\n<br>Second...<br>" +
                   "<p><a href=\"0\">" + w1251("Первая") + "</a><br>\r\n<br>First page text...<br>" +
                   tail);
-    EXPECT_EQ(resultsPageSingleStore({}, entry, true),
-              head + w1251("По Вашему запросу ничего не найдено") + tail);
+    for (const std::vector<int32_t>& none : {std::vector<int32_t>{}, std::vector<int32_t>{7, 0}})
+        EXPECT_EQ(resultsPageSingleStore(none, entry, true),
+                  head + w1251("По Вашему запросу ничего не найдено") + tail)
+            << "no document, or none the book has";
 }
 
 TEST(ResultsPage, PageFileBytesAndMissingPages) {
