@@ -10,7 +10,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 data=${XDG_DATA_HOME:-${HOME:-}/.local/share}
 [[ $data == /* ]] || exit 0 # no home to install into
 
-program=$(cd "$(dirname "$program")" 2>/dev/null && pwd)/$(basename "$program")
+dir=$(cd "$(dirname "$program")" 2>/dev/null && pwd) || exit 0
+program=$dir/$(basename "$program")
 folder=$(cd "$folder" 2>/dev/null && pwd) || exit 0
 
 # Exec takes a quoted argument (\ " ` $ escaped, % doubled) inside a string value (\ escaped).
