@@ -8,8 +8,7 @@
 FileLock::FileLock(const std::string& nativeUtf8) {
     const std::string name = nativeUtf8 + ".lock";
     // O_NOFOLLOW: a link planted in its place does not make the reader create files elsewhere.
-    const int fd =
-        ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return;
     while (::flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {

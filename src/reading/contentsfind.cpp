@@ -28,7 +28,6 @@ bool captionHolds(std::string_view upperCaption, std::string_view upperText, boo
         const bool afterOk = end >= upperCaption.size() || separates(upperCaption[end]);
         const bool beforeOk = pos == 0 || separates(upperCaption[pos - 1]);
         if (afterOk && beforeOk) return true;
-        if (pos >= upperCaption.size()) break;
     }
     return false;
 }

@@ -3,7 +3,6 @@
 #include "app/Main.h"
 #include "platform/text.h"
 #include "search/Fndrez.h"
-#include "search/doctable.h"
 
 #include <QAction>
 #include <QApplication>
@@ -353,19 +352,6 @@ void TFindVid::Button1Click() {
 }
 
 // ---- the command -------------------------------------------------------------------------
-
-namespace {
-
-// Documents are numbered from 1: contents entries in the single-store layout, records of the
-// document table (record 0 names none) in the page-file layout.
-size_t bookDocumentCount(const TForm1& form) {
-    if (form.Book.layout() != BookLayout::PageFile) return size_t(form.Book.contents().count());
-    DocumentTable table;
-    if (!table.open(form.BasePath()) || table.recordCount() == 0) return 0;
-    return table.recordCount() - 1;
-}
-
-} // namespace
 
 void TermSearchCommand() {
     if (!Form1) return;

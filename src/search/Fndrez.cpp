@@ -156,3 +156,10 @@ void SearchResultsCommand() {
     g_window->show();
     g_window->raise();
 }
+
+size_t bookDocumentCount(const TForm1& form) {
+    if (form.Book.layout() != BookLayout::PageFile) return size_t(form.Book.contents().count());
+    DocumentTable table;
+    if (!table.open(form.BasePath()) || table.recordCount() == 0) return 0;
+    return table.recordCount() - 1;
+}

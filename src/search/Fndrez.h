@@ -43,5 +43,12 @@ TSrcRez* SrcRez();
 // keeps the query's lemma numbers and literal terms for highlighting.
 void ShowResults(const std::vector<int32_t>& documents, const HighlightInputs& hits);
 
+class TForm1;
+
+// How many documents the open book has, the size of the term and pattern searches' selections.
+// Documents are numbered from 1: contents entries in the single-store layout, records of the
+// document table after record 0 in the page-file layout.
+size_t bookDocumentCount(const TForm1& form);
+
 // The "Результаты поиска" command.
 void SearchResultsCommand();

@@ -5,7 +5,6 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "search/Fndrez.h"
-#include "search/doctable.h"
 #include "search/historybox.h"
 #include "search/queryhistory.h"
 #include "search/wordpattern.h"
@@ -125,19 +124,6 @@ std::vector<std::string> TFindAllWords::words() const {
 }
 
 // ---- the command -------------------------------------------------------------------------
-
-namespace {
-
-// Documents are numbered from 1: a single-store book's by its contents entries, a page-file
-// book's by the records of its document table after record 0.
-size_t bookDocumentCount(TForm1& form) {
-    if (form.Book.layout() != BookLayout::PageFile) return size_t(form.Book.contents().count());
-    DocumentTable table;
-    if (!table.open(form.BasePath()) || table.recordCount() == 0) return 0;
-    return table.recordCount() - 1;
-}
-
-} // namespace
 
 void PatternSearchCommand() {
     if (!Form1) return;

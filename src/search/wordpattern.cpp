@@ -47,11 +47,10 @@ bool matchesPattern(const WordPattern& pattern, std::string_view word) {
     size_t at = segs[0].text.size();
     for (size_t d = 1; d + 1 < segs.size(); ++d) {
         const std::string& t = segs[d].text;
-        if (t.empty()) return true;
         size_t p = at + segs[d].minGap;
         while (p < word.size() && !fitsAt(word, p, t))
             ++p;
-        if (p >= word.size() || !fitsAt(word, p, t)) return false;
+        if (p >= word.size()) return false;
         at = p + t.size();
     }
     const PatternSegment& last = segs.back();
