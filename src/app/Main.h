@@ -205,7 +205,7 @@ class TForm1 : public QMainWindow {
     // Contents and pages (MainReading.cpp).
     void connectReading();
     void carryOut(const PageShow& show);
-    void showHistoryEntry(const HistoryEntry& entry);
+    void showHistoryEntry(const HistoryEntry& entry, bool record = false);
     std::optional<QByteArray> ViewerImageRequest(const std::string& src);
     std::optional<QByteArray> ViewerStreamRequest(const std::string& src);
     std::optional<QByteArray> styleSheetRequest(const std::string& src);

@@ -97,15 +97,13 @@ void TForm1::ResumeReading() {
     if (!place || !placeFits(*place, Book.contents())) return;
     // A page file that went away since is not opened: the page on screen stays.
     if (place->isPageFile() && !isReadable(pageFilePath(PagesPath(), place->pageName))) return;
-    if (place->isPageFile()) {
-        ShowPageFile(place->pageName, "", true);
-    } else {
-        Book.currentEntry = place->entry;
-        KatalogFill->select(place->entry);
-        CaptView->setText(toQString(Book.contents().EntryPath(place->entry)));
-        ShowPage(place->start, place->end, "", true);
-    }
-    Viewer->setScrollPosition(place->scroll);
+    HistoryEntry page;
+    page.start = place->start;
+    page.end = place->end;
+    page.pageName = place->pageName;
+    page.scroll = place->scroll;
+    page.contentsEntry = place->entry;
+    showHistoryEntry(page, true); // a step of reading like any other: Back returns from it
     Viewer->setFocus(Qt::OtherFocusReason);
 }
 

@@ -132,14 +132,14 @@ void TForm1::N40Click() {
         showHistoryEntry(HistoryEntry(*e));
 }
 
-void TForm1::showHistoryEntry(const HistoryEntry& entry) {
+void TForm1::showHistoryEntry(const HistoryEntry& entry, bool record) {
     if (entry.isPageFile()) {
-        ShowPageFile(entry.pageName, entry.anchor, false);
+        ShowPageFile(entry.pageName, entry.anchor, record);
     } else {
         Book.currentEntry = entry.contentsEntry;
         KatalogFill->select(entry.contentsEntry);
         CaptView->setText(toQString(Book.contents().EntryPath(entry.contentsEntry)));
-        ShowPage(entry.start, entry.end, entry.anchor, false);
+        ShowPage(entry.start, entry.end, entry.anchor, record);
     }
     Viewer->setScrollPosition(entry.scroll); // the place the user left wins over the anchor
     ViewerHistoryChange();
