@@ -217,6 +217,7 @@ class TForm1 : public QMainWindow {
 
     std::unique_ptr<MediumWatch> m_watch;
     std::unique_ptr<QObject> m_comfortFilter; // mouse history buttons, Space at a page end
+    int m_keptZoom = 0; // the book's type size as kept, so leaving it writes only a change
     std::string m_placementKey; // the user book key of the last ReadBookPaths
     BookPaths m_paths;          // as the last ReadBookPaths read them
     bool m_starting = false;    // the opening inside the window's creation

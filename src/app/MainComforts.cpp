@@ -79,14 +79,16 @@ void TForm1::buildComforts() {
 }
 
 void TForm1::enterBook() {
-    Viewer->setZoom(loadPageZoom(bookKeyPath(RegKey)));
+    m_keptZoom = loadPageZoom(bookKeyPath(RegKey));
+    Viewer->setZoom(m_keptZoom);
 }
 
 void TForm1::leaveBook() {
     // Kept when the book is left rather than at each change: a registry write waits for the disc.
     if (RegKey.empty()) return;
     const std::string key = bookKeyPath(RegKey);
-    if (Viewer->zoom() != loadPageZoom(key)) savePageZoom(key, Viewer->zoom());
+    if (Viewer->zoom() != m_keptZoom && savePageZoom(key, Viewer->zoom()))
+        m_keptZoom = Viewer->zoom();
     if (Book.contents().count() == 0) return;
     if (const auto place = placeToKeep(Book.history, Viewer->scrollPosition()))
         saveReadingPlace(key, *place);
