@@ -47,8 +47,8 @@ seeds() {
   trap 'rm -rf "$tmp"' RETURN
   EBOOK_REGISTRY_DIR=$tmp/reg "$bookmake" install samples/book "$tmp/single" >/dev/null 2>&1
   EBOOK_REGISTRY_DIR=$tmp/reg "$bookmake" install samples/pagefile "$tmp/pages" >/dev/null 2>&1
-  local s=tests/fuzz/seeds
-  rm -rf "$s"
+  # Made aside and put in place at the end: a step that fails leaves the committed seeds alone.
+  local s=$tmp/seeds
   mkdir -p "$s"/{contents,ini,registry,postings,highlight}
   { printf S; cat "$tmp/single/base/contents.txt"; printf '\0'; cat "$tmp/single/base/offset1.txt"
     printf '\0%s\0' '3#x'; head -c 4000 "$tmp/single/1.htm"; } >"$s/contents/single-store"
@@ -75,7 +75,9 @@ PY
   } >"$s/highlight/single-store"
   { printf 'ЛЕТНИЙ ТРЕУГОЛЬНИК' | iconv -f utf-8 -t cp1251; printf '\0\004\0'
     cat "$tmp/pages/out/tree/summer/triangle.htm"; } >"$s/highlight/page-file"
-  ls "$s"/* | wc -l
+  rm -rf tests/fuzz/seeds
+  mv "$s" tests/fuzz/seeds
+  ls tests/fuzz/seeds/* | wc -l
 }
 
 case "${1:-}" in
