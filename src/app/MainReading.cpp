@@ -217,6 +217,17 @@ QByteArray TForm1::backdropBitmap() const {
     return pixel;
 }
 
+namespace {
+
+// The bytes of the file an answer names; nothing for any other answer or an unreadable file.
+std::optional<QByteArray> fileBytes(const ImageAnswer& a) {
+    std::string bytes;
+    if (a.kind != ImageAnswer::File || !readFile(a.path, bytes)) return std::nullopt;
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
+}
+
+} // namespace
+
 std::optional<QByteArray> TForm1::ViewerImageRequest(const std::string& src) {
     const ImageAnswer a = mapImageRequest(src, Book.requestContext());
     switch (a.kind) {
@@ -224,11 +235,8 @@ std::optional<QByteArray> TForm1::ViewerImageRequest(const std::string& src) {
         return std::nullopt;
     case ImageAnswer::Backdrop:
         return backdropBitmap();
-    case ImageAnswer::File: {
-        std::string bytes;
-        if (!readFile(a.path, bytes)) return std::nullopt;
-        return QByteArray(bytes.data(), qsizetype(bytes.size()));
-    }
+    case ImageAnswer::File:
+        return fileBytes(a);
     case ImageAnswer::Missing:
         noteMissing(a.message);
         return std::nullopt;
@@ -247,10 +255,7 @@ void TForm1::noteMissing(const std::string& name) {
 
 std::optional<QByteArray> TForm1::backgroundRequest(const std::string& src) {
     // Found like a picture; one that is missing is left out without a message.
-    const ImageAnswer a = mapImageRequest(src, Book.requestContext());
-    std::string bytes;
-    if (a.kind != ImageAnswer::File || !readFile(a.path, bytes)) return std::nullopt;
-    return QByteArray(bytes.data(), qsizetype(bytes.size()));
+    return fileBytes(mapImageRequest(src, Book.requestContext()));
 }
 
 std::optional<QByteArray> TForm1::styleSheetRequest(const std::string& src) {
@@ -267,8 +272,5 @@ std::optional<QByteArray> TForm1::ViewerStreamRequest(const std::string& src) {
         noteMissing(a.message);
         return std::nullopt;
     }
-    if (a.kind != ImageAnswer::File) return std::nullopt;
-    std::string bytes;
-    if (!readFile(a.path, bytes)) return std::nullopt;
-    return QByteArray(bytes.data(), qsizetype(bytes.size()));
+    return fileBytes(a);
 }
