@@ -1,0 +1,85 @@
+// The bookmark file: records as read from whole and damaged files, appending and rewriting.
+#include "bookmarks/bookmarkfile.h"
+#include "support/testenv.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::vector<std::string>> fields(const std::vector<Bookmark>& marks) {
+    std::vector<std::vector<std::string>> out;
+    for (const Bookmark& m : marks) out.push_back({m.name, m.chapter, m.location, m.position, m.book});
+    return out;
+}
+
+} // namespace
+
+TEST(BookmarkFile, Records) {
+    using F = std::vector<std::vector<std::string>>;
+    const struct {
+        const char* what;
+        std::string bytes;
+        F expected;
+    } rows[] = {
+        {"empty file", "", {}},
+        {"two records, CR LF", "a\r\nb\r\n3\r\n40\r\n1\r\nc\r\nd\r\nx.htm\r\n0\r\n1\r\n",
+         {{"a", "b", "3", "40", "1"}, {"c", "d", "x.htm", "0", "1"}}},
+        {"LF only, no end on the last line", "a\nb\n3\n40\n1", {{"a", "b", "3", "40", "1"}}},
+        {"short last record kept, missing lines empty", "a\r\nb\r\n3\r\n40\r\n1\r\nc\r\nd\r\n",
+         {{"a", "b", "3", "40", "1"}, {"c", "d", "", "", ""}}},
+        {"empty lines are lines", "\r\n\r\n\r\n\r\n\r\n", {{"", "", "", "", ""}}},
+        {"a CR inside a line stays", "a\rb\r\nc\r\n1\r\n2\r\n1\r\n", {{"a\rb", "c", "1", "2", "1"}}},
+    };
+    for (const auto& r : rows) EXPECT_EQ(fields(parseBookmarks(r.bytes)), r.expected) << r.what;
+}
+
+TEST(BookmarkFile, LongLineStaysWholeAndRecordsStayInStep) {
+    const std::string longName(1 << 20, '\xE0');
+    const std::string bytes = longName + "\r\nch\r\n5\r\n7\r\n1\r\nnext\r\nch2\r\n6\r\n8\r\n1\r\n";
+    const std::vector<Bookmark> marks = parseBookmarks(bytes);
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0].name, longName);
+    EXPECT_EQ(marks[1].name, "next");
+    EXPECT_EQ(marks[1].position, "8");
+    EXPECT_EQ(formatBookmarks(marks), bytes); // a rewrite gives back what was read
+}
+
+TEST(BookmarkFile, AppendAndRewrite) {
+    TempDir dir;
+    const std::string path = dir.file("bookmark2.txt");
+    const Bookmark a{"a", "b", "3", "40", "1"};
+    ASSERT_TRUE(appendBookmark(path, a)); // creates the file
+    ASSERT_TRUE(appendBookmark(path, {"c", "d", "x.htm", "0", "1"}));
+    EXPECT_EQ(dir.read("bookmark2.txt"), "a\r\nb\r\n3\r\n40\r\n1\r\nc\r\nd\r\nx.htm\r\n0\r\n1\r\n");
+
+    // A file cut inside its last line: the new record still starts on a line of its own.
+    dir.write("bookmark2.txt", "a\r\nb\r\n3\r\n40\r\n1\r\nc\r\nd");
+    ASSERT_TRUE(appendBookmark(path, a));
+    std::vector<Bookmark> marks;
+    ASSERT_EQ(loadBookmarks(path, marks), BookmarkLoad::Read);
+    ASSERT_EQ(marks.size(), 3u);
+    EXPECT_EQ(marks[1].chapter, "d");
+    EXPECT_EQ(marks[1].location, "a"); // the damaged record takes the next lines, as the reader did
+    ASSERT_TRUE(rewriteBookmarks(path, {a}));
+    EXPECT_EQ(dir.read("bookmark2.txt"), "a\r\nb\r\n3\r\n40\r\n1\r\n");
+    ASSERT_TRUE(rewriteBookmarks(path, {}));
+    EXPECT_EQ(dir.read("bookmark2.txt"), "");
+    ASSERT_EQ(loadBookmarks(path, marks), BookmarkLoad::Read);
+    EXPECT_TRUE(marks.empty());
+}
+
+TEST(BookmarkFile, MissingAndUnreadable) {
+    TempDir dir;
+    std::vector<Bookmark> marks;
+    EXPECT_EQ(loadBookmarks(dir.file("bookmark2.txt"), marks), BookmarkLoad::Missing);
+    std::filesystem::create_directory(dir.file("dir.txt")); // not a file: not written over
+    EXPECT_EQ(loadBookmarks(dir.file("dir.txt"), marks), BookmarkLoad::Failed);
+    EXPECT_FALSE(appendBookmark(dir.file("dir.txt"), {}));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("dir.txt")));
+}
+
+TEST(BookmarkFile, OneLine) {
+    EXPECT_EQ(oneLine("a\r\nb\nc"), "a  b c");
+    EXPECT_EQ(oneLine("plain"), "plain");
+}
