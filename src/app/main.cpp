@@ -11,6 +11,8 @@
 //   EBOOK_AUTOQUIT         milliseconds after the window is shown at which the program ends.
 #include "app/Main.h"
 #include "app/Application.h"
+#include "export/ExportCommands.h"
+#include "info/InfoCommands.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "search/SearchCommands.h"
@@ -81,6 +83,8 @@ int main(int argc, char** argv) {
     try {
         TForm1 form;
         connectSearchCommands(form);
+        connectExportCommands(form);
+        connectInfoCommands(form);
         form.show();
         const QString shot = qEnvironmentVariable("EBOOK_SCREENSHOT");
         const int quitMs = qEnvironmentVariableIntValue("EBOOK_AUTOQUIT");
