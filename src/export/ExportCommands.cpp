@@ -5,6 +5,7 @@
 #include "platform/help.h"
 #include "platform/messages.h"
 #include "platform/office.h"
+#include "platform/paths.h"
 #include "platform/shell.h"
 #include "platform/text.h"
 #include "platform/viewer.h"
@@ -62,7 +63,8 @@ void openInWriter(const OfficeResult& result, const std::vector<std::string>& ea
     }
     const std::string program = officeProgram();
     if (!officeHasWindows(program)) {
-        messageBox(w1251("Страница сохранена как документ ") + result.document +
+        messageBox(w1251("Страница сохранена как документ ") +
+                       readerPath(nativePath(result.document)) +
                        w1251(", но установленный LibreOffice не показывает окон. Установите "
                              "пакет ") +
                        std::string(kOfficePackage) + ".",

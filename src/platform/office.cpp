@@ -164,7 +164,8 @@ std::string officeDocumentPath(const std::string& outFolder) {
 }
 
 std::vector<std::string> writerOpenArguments(const std::string& document) {
-    return {"--writer", document};
+    // The office program takes a path of this system, not the reader's form of it.
+    return {"--writer", readerPath(nativePath(document))};
 }
 
 namespace {

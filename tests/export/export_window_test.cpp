@@ -69,6 +69,15 @@ struct EnvVar {
     ~EnvVar() { qunsetenv(name.constData()); }
 };
 
+// A copy of the book opened in the main window with the export commands connected.
+std::unique_ptr<TForm1> startExporting(const TempDir& dir, const std::string& book,
+                                       const char* regKey) {
+    installCopy(book, dir, regKey);
+    auto form = startIn(dir);
+    connectExportCommands(*form);
+    return form;
+}
+
 void waitForExport() {
     QElapsedTimer clock;
     clock.start();
@@ -80,9 +89,7 @@ void waitForExport() {
 
 TEST(ExportWindow, StorePageFileInBothModesWithItsPictures) {
     TempDir dir;
-    installCopy(sampleBook(), dir, "t_export");
-    auto form = startIn(dir);
-    connectExportCommands(*form);
+    auto form = startExporting(dir, sampleBook(), "t_export");
     EnvVar noOffice("EBOOK_OFFICE_PROGRAM", "");
     const int entry = entryWithPicture(*form);
     ASSERT_GE(entry, 0);
@@ -118,9 +125,7 @@ TEST(ExportWindow, StorePageFileInBothModesWithItsPictures) {
 
 TEST(ExportWindow, PageFileLayoutHandsThePageFileItself) {
     TempDir dir;
-    installCopy(pageFileBook(), dir, "t_export_pf");
-    auto form = startIn(dir);
-    connectExportCommands(*form);
+    auto form = startExporting(dir, pageFileBook(), "t_export_pf");
     ASSERT_FALSE(form->Book.currentPageName.empty());
     EnvVar noOffice("EBOOK_OFFICE_PROGRAM", "");
     MessageRecorder rec;
@@ -138,9 +143,7 @@ TEST(ExportWindow, PageFileLayoutHandsThePageFileItself) {
 
 TEST(ExportWindow, RealExportThroughWriter) {
     TempDir dir;
-    installCopy(sampleBook(), dir, "t_export_lo");
-    auto form = startIn(dir);
-    connectExportCommands(*form);
+    auto form = startExporting(dir, sampleBook(), "t_export_lo");
     EnvVar profile("EBOOK_OFFICE_PROFILE", dir.file("profile"));
     showEntry(*form, entryWithPicture(*form));
     dir.write("book/user/.~lock.export.odt#", "an earlier export still open in Writer");
@@ -160,12 +163,13 @@ TEST(ExportWindow, RealExportThroughWriter) {
     } else {
         ASSERT_EQ(shell.calls.size(), 1u);
         EXPECT_EQ(shell.calls[0].args.back(), readerPath(dir.file("book/user/export2.odt")));
+        EXPECT_EQ(shell.calls[0].args.back().find('\\'), std::string::npos);
     }
 }
 
 TEST(ExportWindow, LauncherCommandLines) {
     TempDir dir;
-    const std::string book = installCopy(sampleBook(), dir, "t_comfort");
+    installCopy(sampleBook(), dir, "t_comfort");
     // The user folder lies under a folder with a space.
     const std::string user = readerPath(dir.file("my books/user"), true);
     fs::create_directories(dir.file("my books/user"));
@@ -212,14 +216,11 @@ TEST(ExportWindow, LauncherCommandLines) {
     form->MenuComfortContinue->trigger();
     ASSERT_EQ(rec.messages.size(), 1u);
     EXPECT_NE(rec.messages[0].text.find(program), std::string::npos);
-    (void)book;
 }
 
 TEST(ExportWindow, PrintDialogAndPrintToPdf) {
     TempDir dir;
-    installCopy(sampleBook(), dir, "t_print");
-    auto form = startIn(dir);
-    connectExportCommands(*form);
+    auto form = startExporting(dir, sampleBook(), "t_print");
 
     bool seen = false;
     QTimer::singleShot(0, [&] {

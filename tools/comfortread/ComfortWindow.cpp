@@ -69,7 +69,7 @@ ComfortWindow::Paragraph& ComfortWindow::paragraph(int i) {
     Paragraph& p = m_layouts[i];
     const int start = m_paraStart[size_t(i)];
     p.layout = std::make_unique<QTextLayout>(m_text.mid(start, m_paraLength[size_t(i)]), m_font);
-    QTextOption option(Qt::AlignJustify);
+    QTextOption option(Qt::AlignLeft); // no hyphenation: justified large type leaves wide gaps
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     p.layout->setTextOption(option);
     const qreal width = column().width();

@@ -7,6 +7,7 @@
 #include "platform/text.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
                    w1251("Комфортное чтение"), MsgIcon::Stop);
         return 1;
     }
+    // The whole screen, also where no window manager honours the full-screen request.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.setGeometry(screen->geometry());
     window.showFullScreen();
     return app.exec();
 }
