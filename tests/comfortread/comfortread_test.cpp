@@ -101,6 +101,11 @@ TEST(ComfortRead, TurnsPagesAndResumesWhereItStopped) {
         EXPECT_LT(w->position(), third);
         QTest::keyClick(w.get(), Qt::Key_Plus);
         EXPECT_EQ(w->typeSize(), ComfortWindow::kDefaultTypeSize + 2);
+        // Stop inside a paragraph: the place is kept to the line, not to the paragraph.
+        for (int i = 0;
+             i < 30 && w->position() > 0 && book().text[size_t(w->position() - 1)] == '\n'; ++i)
+            w->nextPage();
+        ASSERT_NE(book().text[size_t(w->position() - 1)], '\n');
         stopped = w->position();
         w->close();
     }

@@ -46,7 +46,7 @@ ComfortWindow::ComfortWindow(const ComfortArgs& args, QWidget* parent)
     m_font.setPointSize(m_typeSize);
     const auto token = tokenOffset(args.token, (long long)bytes.size());
     m_top = token ? *token : std::min<long long>(kept.position, (long long)bytes.size());
-    m_top = m_paraStart.empty() ? 0 : m_paraStart[size_t(lineAt(m_top).paragraph)];
+    // The page begins with the line that holds this place once the window has its size.
     if (token) keep();
 }
 
