@@ -15,6 +15,9 @@ packages=(
   desktop-file-utils
   clang libclang-rt-14-dev
 )
+# The export's word processor, without its windows (the tests convert only). A machine that has
+# LibreOffice already keeps it: the window-less build would replace the full one.
+command -v soffice >/dev/null || packages+=(libreoffice-writer-nogui)
 
 # One dpkg-query for all: a package it does not list as installed is missing.
 installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null \

@@ -1,6 +1,7 @@
 // The main window's layout, menus, pop-up menus, toolbar and command map.
 #include "app/Icons.h"
 #include "app/Main.h"
+#include "platform/help.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
@@ -8,6 +9,7 @@
 #include "platform/viewer.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -318,12 +320,18 @@ void TForm1::buildMenus() {
     connect(MenuForward, &QAction::triggered, this, &TForm1::N40Click);
     connect(MenuBack, &QAction::triggered, this, &TForm1::N41Click);
     connect(MenuHelpContents, &QAction::triggered, this, &TForm1::helpContents);
-    // F1 anywhere in the window: the help file has no context pages a viewer here could reach.
+    // F1 anywhere in the window: the help context of the part that has the focus.
     auto* f1 = new QAction(this);
     f1->setShortcut(QKeySequence(Qt::Key_F1));
     f1->setShortcutContext(Qt::WindowShortcut);
     addAction(f1);
-    connect(f1, &QAction::triggered, this, &TForm1::helpContents);
+    connect(f1, &QAction::triggered, this, [this] {
+        const QWidget* focus = QApplication::focusWidget();
+        const int context = focus && (focus == Katalog || Katalog->isAncestorOf(focus)) ? 60
+                            : focus && (focus == Viewer || Viewer->isAncestorOf(focus)) ? 70
+                                                                                         : 0;
+        openHelp(HelpFile, context ? HelpCommand::Context : HelpCommand::Contents, context);
+    });
     connect(MenuHelpSearch, &QAction::triggered, this, &TForm1::helpSearch);
 }
 
@@ -501,18 +509,9 @@ void TForm1::N7Click() {
 }
 
 void TForm1::helpContents() {
-    // The help file of the books is a legacy format no program here shows; the desktop gets the
-    // chance to open it, and a missing file is said plainly.
-    const std::string& file = HelpFile;
-    if (!isReadable(file)) {
-        messageBox(w1251("Файл справки не найден: ") + file, w1251("Помощь"), MsgIcon::Information);
-        return;
-    }
-    if (!shellOpen(file, WorkFolder))
-        messageBox(w1251("Нет программы для просмотра файла справки ") + file, w1251("Помощь"),
-                   MsgIcon::Information);
+    openHelp(HelpFile, HelpCommand::Contents);
 }
 
 void TForm1::helpSearch() {
-    helpContents();
+    openHelp(HelpFile, HelpCommand::Search);
 }

@@ -12,6 +12,8 @@
 #include "app/Main.h"
 #include "app/Application.h"
 #include "bookmarks/BookmarkCommands.h"
+#include "export/ExportCommands.h"
+#include "info/InfoCommands.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "search/SearchCommands.h"
@@ -83,6 +85,8 @@ int main(int argc, char** argv) {
         TForm1 form;
         connectSearchCommands(form);
         connectBookmarkCommands(form);
+        connectExportCommands(form);
+        connectInfoCommands(form);
         form.show();
         const QString shot = qEnvironmentVariable("EBOOK_SCREENSHOT");
         const int quitMs = qEnvironmentVariableIntValue("EBOOK_AUTOQUIT");

@@ -3,29 +3,29 @@
 #include "platform/paths.h"
 
 #include <QFrame>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QScreen>
-#include <QVBoxLayout>
 
 TSplash::TSplash(QWidget* owner)
     : QDialog(owner, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Dialog) {
     setObjectName(QStringLiteral("Splash"));
     setModal(true);
     resize(432, 355);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* panel = new QFrame(this); // a double lowered bevel around the picture
+    // The picture fills the window; the panel's double lowered bevel is drawn over its edge.
+    Image = new QLabel(this);
+    Image->setAlignment(Qt::AlignCenter);
+    auto* panel = new QFrame(this);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setLineWidth(2);
-    auto* inner = new QVBoxLayout(panel);
-    inner->setContentsMargins(2, 2, 2, 2);
-    Image = new QLabel(panel);
-    Image->setAlignment(Qt::AlignCenter);
-    inner->addWidget(Image);
-    layout->addWidget(panel);
+    panel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Image, 0, 0);
+    layout->addWidget(panel, 0, 0);
 
     Timer1.setSingleShot(true);
     Timer1.setInterval(2000);
@@ -35,7 +35,7 @@ TSplash::TSplash(QWidget* owner)
         Timer1.setInterval(1); // nothing to show: close at once
     } else {
         Image->setPixmap(QPixmap::fromImage(picture));
-        resize(picture.size() + QSize(8, 8)); // the picture plus the bevel
+        setFixedSize(picture.size());
     }
     connect(&Timer1, &QTimer::timeout, this, &QDialog::accept);
     Timer1.start();

@@ -194,8 +194,13 @@ TEST(Commands, HelpWithoutItsFileSaysSo) {
     ASSERT_EQ(rec.messages.size(), 1u);
     EXPECT_NE(rec.messages[0].text.find("book.hlp"), std::string::npos);
 
-    // With the file there, the desktop is asked to open it.
+    // The help file alone is in a format nothing here shows: said plainly again. With its HTML
+    // version beside it, the desktop is asked to open that.
     dir.write("book/book.hlp", "help");
+    form->MenuHelpSearch->trigger();
+    ASSERT_EQ(rec.messages.size(), 2u);
+    EXPECT_NE(rec.messages[1].text.find("book.hlp"), std::string::npos);
+    dir.write("book/book.htm", "<p>help</p>");
     std::vector<ShellCall> calls;
     ShellHook previous = setShellHook([&](const ShellCall& c) {
         calls.push_back(c);
@@ -206,8 +211,8 @@ TEST(Commands, HelpWithoutItsFileSaysSo) {
     QTest::keyClick(form->Viewer, Qt::Key_F1);
     setShellHook(previous);
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].target, form->HelpFile);
-    EXPECT_EQ(rec.messages.size(), 1u);
+    EXPECT_EQ(calls[0].target, WorkFolder + "\\book.htm");
+    EXPECT_EQ(rec.messages.size(), 2u);
 }
 
 TEST(Commands, CaptionStripsFollowTheFocus) {
