@@ -3,13 +3,10 @@
 #include "exam/testfile.h"
 #include "testbytes.h"
 
-#include "description.h"
-#include "output.h"
+#include "samplefile.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "support/testenv.h"
-#include "testfile.h"
-
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -86,37 +83,18 @@ TEST(TestFile, Limits) {
     EXPECT_NE(missing.message.find("test.dat"), std::string::npos);
 }
 
-// The sample book's test file as bookmake writes it, with the offsets of its records.
-struct SampleFile {
-    std::string bytes;
-    TaskTargets targets;
-};
-
-const SampleFile& sample() {
-    static const SampleFile s = [] {
-        TempDir dir;
-        const BookDescription book = readDescription(EBOOK_SOURCE_DIR "/samples/book");
-        BookOutput out(dir.path(), EBOOK_SOURCE_DIR "/samples/book");
-        out.prepare();
-        SampleFile f;
-        f.bytes = buildTestFile(book, out, f.targets);
-        return f;
-    }();
-    return s;
-}
-
 // Reads the record a target names; the exam's tasks count as its parse.
-TestStatus readTarget(std::string_view file, const TaskTarget& t) {
+TestStatus readTarget(std::string_view file, const SampleRecord& t) {
     switch (t.kind) {
-    case TaskTarget::Choice: {
+    case SampleRecord::Choice: {
         ChoiceRecord r;
         return parseChoiceRecord(file, t.offset, r);
     }
-    case TaskTarget::Answer: {
+    case SampleRecord::Answer: {
         AnswerRecord r;
         return parseAnswerRecord(file, t.offset, r);
     }
-    case TaskTarget::Exam: {
+    case SampleRecord::Exam: {
         ExamRecord r;
         return parseExamRecord(file, t.offset, r);
     }
@@ -125,8 +103,8 @@ TestStatus readTarget(std::string_view file, const TaskTarget& t) {
 }
 
 // Where each record ends in the whole file.
-size_t recordEnd(const SampleFile& f, const TaskTarget& t) {
-    if (t.kind == TaskTarget::Exam) {
+size_t recordEnd(const SampleFile& f, const SampleRecord& t) {
+    if (t.kind == SampleRecord::Exam) {
         int32_t size = 0;
         std::memcpy(&size, f.bytes.data() + t.offset, 4);
         return size_t(t.offset) + 4 + size_t(size);
@@ -191,7 +169,7 @@ TEST(TestFile, LengthsPushedPastTheEnd) {
     };
     for (const auto& [name, t] : f.targets) {
         size_t p = size_t(t.offset);
-        if (t.kind == TaskTarget::Exam) {
+        if (t.kind == SampleRecord::Exam) {
             fields.push_back({name + " size", p, true});
             const size_t end = recordEnd(f, t);
             p += 4;
@@ -210,7 +188,7 @@ TEST(TestFile, LengthsPushedPastTheEnd) {
         }
         fields.push_back({name + " question", p, true});
         p = textAt(p);
-        if (t.kind == TaskTarget::Answer)
+        if (t.kind == SampleRecord::Answer)
             fields.push_back({name + " answer", p, true});
         else
             fields.push_back({name + " options", p + 4, false});
