@@ -71,11 +71,19 @@ QPixmap titlePicture(const QString& text, int width, int height) {
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     roundedBand(p, QRectF(0, 0, width, height), kLight, kDeep, 6);
-    p.setFont(fittingFont(text, width - 16, height * 9 / 20));
+    QFont font = fittingFont(text, width - 16, height * 9 / 20);
+    int flags = Qt::AlignCenter;
+    // A long heading in a tall band goes on two lines rather than in small type.
+    if (font.pixelSize() < 12 && height >= 40) {
+        font = pictureFont(13);
+        flags |= Qt::TextWordWrap;
+    }
+    p.setFont(font);
+    const QRect box(8, 0, width - 16, height);
     p.setPen(QColor(0, 0, 0, 90));
-    p.drawText(QRect(1, 1, width, height), Qt::AlignCenter, text);
+    p.drawText(box.translated(1, 1), flags, text);
     p.setPen(Qt::white);
-    p.drawText(QRect(0, 0, width, height), Qt::AlignCenter, text);
+    p.drawText(box, flags, text);
     return pm;
 }
 
