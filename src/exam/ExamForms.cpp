@@ -8,8 +8,8 @@
 #include "platform/viewer.h"
 
 #include <QBuffer>
-#include <algorithm>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLinearGradient>
@@ -17,6 +17,8 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QTextDocument>
+#include <QVBoxLayout>
+#include <algorithm>
 
 ExamLook examLook() {
     return {};
@@ -101,7 +103,7 @@ QPixmap buttonFace(const QString& text, int width, int height) {
 
 std::vector<QPixmap> taskButtonList(char kind, bool answered, int count, QSize size) {
     // Each kind its own hue, so the three rows read apart at a glance.
-    const QColor hue = kind == 'A' ? QColor(0x2E, 0x6F, 0xC0)
+    const QColor hue = kind == 'A'   ? QColor(0x2E, 0x6F, 0xC0)
                        : kind == 'B' ? QColor(0x2E, 0x8B, 0x57)
                                      : QColor(0xB0, 0x5A, 0x1E);
     std::vector<QPixmap> list;
@@ -147,8 +149,9 @@ PictureButton::PictureButton(const QString& name, QWidget* parent) : QToolButton
     setAutoRaise(true);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"
-                                 "QToolButton:disabled { opacity: 0.5; }"));
+    setStyleSheet(
+        QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"
+                       "QToolButton:disabled { opacity: 0.5; }"));
 }
 
 void PictureButton::setPicture(const QPixmap& picture) {
@@ -182,6 +185,30 @@ QLabel* taskTitle(QDialog* dialog, const QString& name, QLabel*& nameLabel) {
     return img;
 }
 
+QVBoxLayout* taskWindowTop(QDialog& dialog, const std::string& question1251, const QString& name,
+                           QLabel*& img, QLabel*& nameLabel, BookViewer*& htm) {
+    setUpExamDialog(dialog, QStringLiteral("Задача"));
+    dialog.setMinimumWidth(720);
+    auto* column = new QVBoxLayout(&dialog);
+    img = taskTitle(&dialog, name, nameLabel);
+    column->addWidget(img, 0, Qt::AlignHCenter);
+    htm = new BookViewer(&dialog);
+    htm->setObjectName(QStringLiteral("Htm"));
+    setUpTaskViewer(*htm, true);
+    showFragment(*htm, question1251, "tmp1.htm");
+    column->addWidget(htm, 1);
+    return column;
+}
+
+void addCentredRow(QBoxLayout* column, std::initializer_list<QWidget*> widgets) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QWidget* w : widgets)
+        row->addWidget(w);
+    row->addStretch(1);
+    column->addLayout(row);
+}
+
 void setUpExamDialog(QDialog& dialog, const QString& caption) {
     dialog.setWindowTitle(caption);
     dialog.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -210,7 +237,8 @@ std::optional<QByteArray> taskPicture(const std::string& pagesPath, const std::s
     std::string bytes;
     if (path.empty() || !readFile(path, bytes)) return std::nullopt;
     QByteArray data(bytes.data(), qsizetype(bytes.size()));
-    if (!recolour || (name.find(".gif") == std::string::npos && name.find(".GIF") == std::string::npos))
+    if (!recolour ||
+        (name.find(".gif") == std::string::npos && name.find(".GIF") == std::string::npos))
         return data;
     QImage image = QImage::fromData(data);
     if (image.isNull()) return std::nullopt;
@@ -221,7 +249,8 @@ std::optional<QByteArray> taskPicture(const std::string& pagesPath, const std::s
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             const QRgb c = line[x] & 0xFFFFFF;
-            if (c == 0xFFFFFF || c == 0xFDFDFD) line[x] = (line[x] & 0xFF000000) | (paper & 0xFFFFFF);
+            if (c == 0xFFFFFF || c == 0xFDFDFD)
+                line[x] = (line[x] & 0xFF000000) | (paper & 0xFFFFFF);
         }
     }
     QByteArray out;

@@ -7,13 +7,16 @@
 #include <QPixmap>
 #include <QString>
 #include <QToolButton>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
 
 struct TestStatus;
 class BookViewer;
+class QBoxLayout;
 class QLabel;
+class QVBoxLayout;
 
 // The colours and face of the task viewers and the report. Today these are the windows' own;
 // the one place to take them from the reader's appearance settings when those reach here.
@@ -60,6 +63,12 @@ PictureButton* resultButton(QDialog* dialog, const QString& name, const QString&
 void setUpExamDialog(QDialog& dialog, const QString& caption);
 // The task windows' title picture "ЗАДАЧА" with the task's name (the label Name) over its end.
 QLabel* taskTitle(QDialog* dialog, const QString& name, QLabel*& nameLabel);
+// The top of both task windows: caption, title with the task's name, and the question shown in
+// Htm. Returns the window's column for the rest.
+QVBoxLayout* taskWindowTop(QDialog& dialog, const std::string& question1251, const QString& name,
+                           QLabel*& img, QLabel*& nameLabel, BookViewer*& htm);
+// Adds a centred row of buttons to a column.
+void addCentredRow(QBoxLayout* column, std::initializer_list<QWidget*> widgets);
 // Centres the window on its screen.
 void centreOnScreen(QWidget& window);
 

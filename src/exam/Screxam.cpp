@@ -130,8 +130,9 @@ void TExam::A1Click(PictureButton* button) {
         timeOver();
         return;
     }
-    for (auto [kind, buttons] : {std::pair{TaskKind::A, &ButtonsA}, std::pair{TaskKind::B, &ButtonsB},
-                                 std::pair{TaskKind::C, &ButtonsC}}) {
+    for (auto [kind, buttons] :
+         {std::pair{TaskKind::A, &ButtonsA}, std::pair{TaskKind::B, &ButtonsB},
+          std::pair{TaskKind::C, &ButtonsC}}) {
         const auto it = std::find(buttons->begin(), buttons->end(), button);
         if (it == buttons->end()) continue;
         const size_t position = size_t(it - buttons->begin());

@@ -10,19 +10,8 @@
 TZadA::TZadA(QWidget* owner, int preselected, const ExamTask& task, const QString& name)
     : QDialog(owner), Choice(preselected) {
     setObjectName(QStringLiteral("ZadA"));
-    setUpExamDialog(*this, QStringLiteral("Задача"));
-    setMinimumWidth(720);
+    QVBoxLayout* column = taskWindowTop(*this, task.question, name, Img, Name, Htm);
     resize(720, 520);
-
-    auto* column = new QVBoxLayout(this);
-    Img = taskTitle(this, name, Name);
-    column->addWidget(Img, 0, Qt::AlignHCenter);
-
-    Htm = new BookViewer(this);
-    Htm->setObjectName(QStringLiteral("Htm"));
-    setUpTaskViewer(*Htm, true);
-    showFragment(*Htm, task.question, "tmp1.htm");
-    column->addWidget(Htm, 1);
 
     Work = new QWidget(this);
     Work->setObjectName(QStringLiteral("Work"));
@@ -57,5 +46,6 @@ void TZadA::B1Click(int option) {
 
 void TZadA::redraw() {
     PictureButton* const options[4] = {B1, B2, B3, B4};
-    for (int k = 0; k < 4; ++k) options[k]->setPicture(List[size_t(2 * k + (k == Choice ? 0 : 1))]);
+    for (int k = 0; k < 4; ++k)
+        options[k]->setPicture(List[size_t(2 * k + (k == Choice ? 0 : 1))]);
 }

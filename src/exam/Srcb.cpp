@@ -15,29 +15,13 @@
 TZadB::TZadB(QWidget* owner, const ExamTask& task, const QString& name)
     : QDialog(owner), m_answer(task.answer) {
     setObjectName(QStringLiteral("ZadB"));
-    setUpExamDialog(*this, QStringLiteral("Задача"));
-    setMinimumWidth(720);
+    QVBoxLayout* column = taskWindowTop(*this, task.question, name, Img, Name, Htm);
     resize(720, 480);
-
-    auto* column = new QVBoxLayout(this);
-    Img = taskTitle(this, name, Name);
-    column->addWidget(Img, 0, Qt::AlignHCenter);
-    Htm = new BookViewer(this);
-    Htm->setObjectName(QStringLiteral("Htm"));
-    setUpTaskViewer(*Htm, true);
-    showFragment(*Htm, task.question, "tmp1.htm");
-    column->addWidget(Htm, 1);
-
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
     Button2 = new PictureButton(QStringLiteral("Button2"), this);
     Button2->setPicture(buttonFace(QStringLiteral("ОТВЕТИТЬ")));
     connect(Button2, &QToolButton::clicked, this, &TZadB::Button2Click);
     OptionBox972 = resultButton(this, QStringLiteral("OptionBox972"), QStringLiteral("ОТМЕНА"), 2);
-    row->addWidget(Button2);
-    row->addWidget(OptionBox972);
-    row->addStretch(1);
-    column->addLayout(row);
+    addCentredRow(column, {Button2, OptionBox972});
     centreOnScreen(*this);
 }
 

@@ -22,14 +22,9 @@ TGetOtv::TGetOtv(QWidget* owner) : QDialog(owner) {
     Otvet->setFont(f);
     Otvet->setMaxLength(255); // a short answer is at most 255 bytes
     column->addWidget(Otvet);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
     OptionBox971 = resultButton(this, QStringLiteral("OptionBox971"), QStringLiteral("ОК"), 1);
     OptionBox972 = resultButton(this, QStringLiteral("OptionBox972"), QStringLiteral("ОТМЕНА"), 2);
-    row->addWidget(OptionBox971);
-    row->addWidget(OptionBox972);
-    row->addStretch(1);
-    column->addLayout(row);
+    addCentredRow(column, {OptionBox971, OptionBox972});
     // Enter confirms (the default button), Esc cancels.
     connect(Otvet, &QLineEdit::returnPressed, this, [this] { done(1); });
     Otvet->setFocus();

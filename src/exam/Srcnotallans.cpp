@@ -16,13 +16,8 @@ TNotAll::TNotAll(QWidget* owner) : QDialog(owner) {
     img2->setPixmap(titlePicture(QStringLiteral("ДЕЙСТВИТЕЛЬНО ХОТИТЕ ЗАКОНЧИТЬ?"), 400, 34));
     column->addWidget(img1, 0, Qt::AlignHCenter);
     column->addWidget(img2, 0, Qt::AlignHCenter);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
     OptionBox971 = resultButton(this, QStringLiteral("OptionBox971"), QStringLiteral("ОК"), 1);
     OptionBox972 = resultButton(this, QStringLiteral("OptionBox972"), QStringLiteral("ОТМЕНА"), 2);
-    row->addWidget(OptionBox971);
-    row->addWidget(OptionBox972);
-    row->addStretch(1);
-    column->addLayout(row);
+    addCentredRow(column, {OptionBox971, OptionBox972});
     centreOnScreen(*this);
 }

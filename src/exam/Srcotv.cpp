@@ -22,15 +22,11 @@ TOtvB::TOtvB(QWidget* owner, const std::string& answer1251) : QDialog(owner) {
     showFragment(*Htm, answer1251, "tmp2.htm");
     column->addWidget(Htm, 1);
     auto* question = new QLabel(this);
-    question->setPixmap(titlePicture(QStringLiteral("ВАШЕ РЕШЕНИЕ СОВПАДАЕТ С ПРАВИЛЬНЫМ?"), 420, 30));
+    question->setPixmap(
+        titlePicture(QStringLiteral("ВАШЕ РЕШЕНИЕ СОВПАДАЕТ С ПРАВИЛЬНЫМ?"), 420, 30));
     column->addWidget(question, 0, Qt::AlignHCenter);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
     Button2 = resultButton(this, QStringLiteral("Button2"), QStringLiteral("ДА"), 6);
     OptionBox971 = resultButton(this, QStringLiteral("OptionBox971"), QStringLiteral("НЕТ"), 7);
-    row->addWidget(Button2);
-    row->addWidget(OptionBox971);
-    row->addStretch(1);
-    column->addLayout(row);
+    addCentredRow(column, {Button2, OptionBox971});
     centreOnScreen(*this);
 }

@@ -27,7 +27,8 @@ TResh1::TResh1(QWidget* owner, int32_t offset) : QDialog(owner), m_offset(offset
 
     auto* img = new QLabel(this);
     img->setObjectName(QStringLiteral("Img"));
-    img->setPixmap(titlePicture(QStringLiteral("ВЫБЕРИТЕ ПРАВИЛЬНЫЙ ВАРИАНТ ОТВЕТА"), kWidth - 20, 44));
+    img->setPixmap(
+        titlePicture(QStringLiteral("ВЫБЕРИТЕ ПРАВИЛЬНЫЙ ВАРИАНТ ОТВЕТА"), kWidth - 20, 44));
     img->move(10, 20);
 
     List = optionList(20, kOption);
@@ -40,7 +41,8 @@ TResh1::TResh1(QWidget* owner, int32_t offset) : QDialog(owner), m_offset(offset
         const bool firstRow = k < first;
         const int inRow = firstRow ? first : Options - first;
         const int at = firstRow ? k : k - first;
-        B[size_t(k)]->move(optionRowLeft(kWidth, kOption.width(), inRow) + at * (kOption.width() + 3),
+        B[size_t(k)]->move(optionRowLeft(kWidth, kOption.width(), inRow) +
+                               at * (kOption.width() + 3),
                            firstRow ? kRow1 : kRow2);
     }
 

@@ -15,7 +15,8 @@ TResh2::TResh2(QWidget* owner, int32_t offset) : QDialog(owner), m_offset(offset
     column->setSpacing(20);
     auto* img = new QLabel(this);
     img->setObjectName(QStringLiteral("Img"));
-    img->setPixmap(titlePicture(QStringLiteral("РЕШИТЕ ЗАДАЧУ И СРАВНИТЕ СВОЙ ОТВЕТ С ПРАВИЛЬНЫМ"), 440, 44));
+    img->setPixmap(
+        titlePicture(QStringLiteral("РЕШИТЕ ЗАДАЧУ И СРАВНИТЕ СВОЙ ОТВЕТ С ПРАВИЛЬНЫМ"), 440, 44));
     column->addWidget(img, 0, Qt::AlignHCenter);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
@@ -26,7 +27,8 @@ TResh2::TResh2(QWidget* owner, int32_t offset) : QDialog(owner), m_offset(offset
     OptionBox972 = resultButton(this, QStringLiteral("OptionBox972"), QStringLiteral("ЗАКРЫТЬ"), 2);
     connect(Button2, &QToolButton::clicked, this, &TResh2::Button2Click);
     connect(Button3, &QToolButton::clicked, this, &TResh2::Button3Click);
-    for (PictureButton* b : {Button2, Button3, OptionBox972}) row->addWidget(b);
+    for (PictureButton* b : {Button2, Button3, OptionBox972})
+        row->addWidget(b);
     row->addStretch(1);
     column->addLayout(row);
     setFixedSize(sizeHint());

@@ -44,9 +44,7 @@ bool taskRight(const ExamTask& task, int8_t state) {
 
 // Task headings: tasks A and B with the Latin letters, tasks C with the Cyrillic С.
 std::string heading(TaskKind kind, int number) {
-    const std::string letter = kind == TaskKind::A   ? "A"
-                               : kind == TaskKind::B ? "B"
-                                                     : w1251("С");
+    const std::string letter = kind == TaskKind::A ? "A" : kind == TaskKind::B ? "B" : w1251("С");
     return w1251("<p><h3>Задача ") + letter + std::to_string(number) + "</h3><br>\r\n";
 }
 
@@ -110,8 +108,8 @@ std::string examHelpPage(const ExamRecord& exam) {
     eachTask(exam, [&](size_t, const ExamTask& t, int number) {
         page += heading(t.kind, number) + t.question + "\r\n<br>";
         if (t.kind == TaskKind::A)
-            page += w1251("<i>Правильный вариант - ") + std::to_string(t.right) +
-                    " </i><br></p>\r\n";
+            page +=
+                w1251("<i>Правильный вариант - ") + std::to_string(t.right) + " </i><br></p>\r\n";
         else
             page += w1251("<i>Правильный ответ:</i><br>") + t.answer + "\r\n";
     });

@@ -18,7 +18,8 @@ class Cursor {
     TestStatus int32(int32_t& v) {
         if (m_bytes.size() - m_pos < 4) return pastEnd();
         uint32_t u = 0;
-        for (int i = 3; i >= 0; --i) u = (u << 8) | uint8_t(m_bytes[m_pos + size_t(i)]);
+        for (int i = 3; i >= 0; --i)
+            u = (u << 8) | uint8_t(m_bytes[m_pos + size_t(i)]);
         v = int32_t(u);
         m_pos += 4;
         return {};
@@ -72,7 +73,8 @@ TestStatus answerFields(Cursor& c, AnswerRecord& out) {
 
 TestStatus readWhole(const std::string& basePath, std::string& bytes) {
     const std::string path = basePath + "test.dat";
-    if (!readFile(path, bytes)) return {TestStatus::Missing, w1251("Не могу открыть файл заданий ") + path};
+    if (!readFile(path, bytes))
+        return {TestStatus::Missing, w1251("Не могу открыть файл заданий ") + path};
     return {};
 }
 

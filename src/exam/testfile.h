@@ -39,7 +39,7 @@ inline constexpr int kMaxTasksC = 8;
 inline constexpr int kMaxChoiceOptions = 9;
 
 struct ExamRecord {
-    std::vector<ExamTask> tasks;         // in file order
+    std::vector<ExamTask> tasks;          // in file order
     std::vector<int> listA, listB, listC; // indexes into tasks, per kind in file order
     const std::vector<int>& list(TaskKind kind) const {
         return kind == TaskKind::A ? listA : kind == TaskKind::B ? listB : listC;
@@ -48,7 +48,15 @@ struct ExamRecord {
 
 // Why a record could not be taken; message is the Windows-1251 text shown to the user.
 struct TestStatus {
-    enum Code { Ok, Missing, OffsetOutside, LengthPastEnd, NegativeCount, TooManyTasks, BadOptions };
+    enum Code {
+        Ok,
+        Missing,
+        OffsetOutside,
+        LengthPastEnd,
+        NegativeCount,
+        TooManyTasks,
+        BadOptions
+    };
     Code code = Ok;
     std::string message;
     bool ok() const { return code == Ok; }

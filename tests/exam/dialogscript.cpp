@@ -37,8 +37,9 @@ void DialogScript::poll() {
         // A window nobody expected, or a script stuck: close it rather than hang the test.
         if (++m_idle > 2000) {
             ADD_FAILURE() << "stuck at window " << active->objectName().toStdString()
-                          << (m_steps.empty() ? std::string()
-                                              : ", waiting for " + m_steps.front().name.toStdString());
+                          << (m_steps.empty()
+                                  ? std::string()
+                                  : ", waiting for " + m_steps.front().name.toStdString());
             active->reject();
             m_idle = 0;
         }
@@ -50,8 +51,9 @@ void DialogScript::poll() {
     // From the queue, not from this tick: the step may open a window and wait in it, and the
     // script goes on inside that wait.
     m_pending = true;
-    QTimer::singleShot(0, this, [this, target = QPointer<QDialog>(active), act = std::move(step.act)] {
-        m_pending = false;
-        if (target) act(*target);
-    });
+    QTimer::singleShot(0, this,
+                       [this, target = QPointer<QDialog>(active), act = std::move(step.act)] {
+                           m_pending = false;
+                           if (target) act(*target);
+                       });
 }

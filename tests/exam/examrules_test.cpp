@@ -16,9 +16,10 @@ TEST(ExamRules, ShortAnswers) {
         bool right;
     };
     const Case cases[] = {
-        {"3,5", "3.5", true},       {"3.5", "3,5", true},   {"3,5", "35", false},
-        {"млечный путь", "Млечный Путь", true}, {"ЁЖ", "ёж", true},
-        {"88 ", "88", false},       {"", "", true},         {"100", "1000", false},
+        {"3,5", "3.5", true}, {"3.5", "3,5", true},
+        {"3,5", "35", false}, {"млечный путь", "Млечный Путь", true},
+        {"ЁЖ", "ёж", true},   {"88 ", "88", false},
+        {"", "", true},       {"100", "1000", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(shortAnswerRight(w1251(c.typed), w1251(c.stored)), c.right)
@@ -76,7 +77,8 @@ TEST(ExamRules, Scoring) {
 TEST(ExamRules, NumberedPages) {
     TempDir dir;
     const std::string user = readerPath(dir.path(), true);
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(writeNumberedPage(user, "report", "x"), user + "report1.htm");
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(writeNumberedPage(user, "report", "x"), user + "report1.htm");
     std::filesystem::remove(dir.file("report1.htm"));
     std::filesystem::create_directory(dir.file("report1.htm")); // held: not writable as a file
     EXPECT_EQ(writeNumberedPage(user, "report", "y"), user + "report2.htm");

@@ -6,7 +6,8 @@
 #include <string>
 
 inline void putInt(std::string& out, int32_t v) {
-    for (int i = 0; i < 4; ++i) out += char((uint32_t(v) >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        out += char((uint32_t(v) >> (8 * i)) & 0xFF);
 }
 inline void putText(std::string& out, const std::string& text) {
     putInt(out, int32_t(text.size()));

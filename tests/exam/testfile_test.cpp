@@ -3,9 +3,9 @@
 #include "exam/testfile.h"
 #include "testbytes.h"
 
-#include "samplefile.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "samplefile.h"
 #include "support/testenv.h"
 #include <cstring>
 #include <gtest/gtest.h>
@@ -28,7 +28,8 @@ TEST(TestFile, ExamAreaWalk) {
         {"one empty A task: starts at 0 < 13 - 10", emptyA, 1},
         {"an empty B task starting at S - 9 is not read", emptyA + emptyB, 1},
         {"padded, the same B task is read", emptyA + emptyB + std::string(2, '\0'), 2},
-        {"kinds 0 and 4 are C tasks", task(0, answerBytes("q", "1")) + task(4, answerBytes("q", "2")), 2},
+        {"kinds 0 and 4 are C tasks",
+         task(0, answerBytes("q", "1")) + task(4, answerBytes("q", "2")), 2},
         {"nothing but padding", std::string(10, '\0'), 0},
     };
     for (const Case& c : cases) {
@@ -38,11 +39,11 @@ TEST(TestFile, ExamAreaWalk) {
         EXPECT_EQ(exam.tasks.size(), c.tasks) << c.what;
     }
     ExamRecord exam;
-    ASSERT_TRUE(parseExamRecord(examBytes(task(0, answerBytes("q", "1")) +
-                                          task(1, choiceBytes("w", 3, 7)) +
-                                          task(4, answerBytes("e", "<p>2</p>"))),
-                                0, exam)
-                    .ok());
+    ASSERT_TRUE(
+        parseExamRecord(examBytes(task(0, answerBytes("q", "1")) + task(1, choiceBytes("w", 3, 7)) +
+                                  task(4, answerBytes("e", "<p>2</p>"))),
+                        0, exam)
+            .ok());
     ASSERT_EQ(exam.tasks.size(), 3u);
     EXPECT_EQ(exam.tasks[0].kind, TaskKind::C);
     EXPECT_EQ(exam.tasks[1].kind, TaskKind::A);
@@ -60,9 +61,12 @@ TEST(TestFile, Limits) {
     for (const Case& c : {Case{20, 12, 8, true}, Case{21, 0, 0, false}, Case{0, 13, 0, false},
                           Case{0, 0, 9, false}}) {
         std::string area;
-        for (int i = 0; i < c.a; ++i) area += task(1, choiceBytes("a", 1, 4));
-        for (int i = 0; i < c.b; ++i) area += task(2, answerBytes("b", "1"));
-        for (int i = 0; i < c.c; ++i) area += task(3, answerBytes("c", "<p>"));
+        for (int i = 0; i < c.a; ++i)
+            area += task(1, choiceBytes("a", 1, 4));
+        for (int i = 0; i < c.b; ++i)
+            area += task(2, answerBytes("b", "1"));
+        for (int i = 0; i < c.c; ++i)
+            area += task(3, answerBytes("c", "<p>"));
         area += std::string(10, '\0'); // no task starts in the last ten bytes
         ExamRecord exam;
         const TestStatus s = parseExamRecord(examBytes(area), 0, exam);
@@ -71,7 +75,8 @@ TEST(TestFile, Limits) {
     }
     ChoiceRecord r;
     for (int32_t options : {0, 10, -1})
-        EXPECT_EQ(parseChoiceRecord(choiceBytes("q", 1, options), 0, r).code, TestStatus::BadOptions);
+        EXPECT_EQ(parseChoiceRecord(choiceBytes("q", 1, options), 0, r).code,
+                  TestStatus::BadOptions);
     EXPECT_TRUE(parseChoiceRecord(choiceBytes("q", 1, 9), 0, r).ok());
     EXPECT_EQ(parseChoiceRecord(choiceBytes("q", 1, 9), 30, r).code, TestStatus::OffsetOutside);
     EXPECT_EQ(parseChoiceRecord(choiceBytes("q", 1, 9), -1, r).code, TestStatus::OffsetOutside);
@@ -199,7 +204,8 @@ TEST(TestFile, LengthsPushedPastTheEnd) {
         for (int64_t v : {int64_t(rest) + 1, int64_t(INT32_MAX), int64_t(-1), int64_t(INT32_MIN)}) {
             std::string damaged = f.bytes;
             const uint32_t u = uint32_t(int32_t(v));
-            for (int i = 0; i < 4; ++i) damaged[field.at + size_t(i)] = char((u >> (8 * i)) & 0xFF);
+            for (int i = 0; i < 4; ++i)
+                damaged[field.at + size_t(i)] = char((u >> (8 * i)) & 0xFF);
             bool refused = false;
             for (const auto& [name, t] : f.targets) {
                 const TestStatus s = readTarget(damaged, t);

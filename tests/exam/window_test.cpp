@@ -26,8 +26,8 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 #include <regex>
 
 namespace fs = std::filesystem;
@@ -35,7 +35,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string expectedPage(const char* name) {
-    std::ifstream in(std::string(EBOOK_SOURCE_DIR "/tests/exam/expected/") + name, std::ios::binary);
+    std::ifstream in(std::string(EBOOK_SOURCE_DIR "/tests/exam/expected/") + name,
+                     std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
@@ -55,7 +56,8 @@ void shoot(QWidget& w, const char* name) {
 
 int32_t int32At(const std::string& bytes, size_t at) {
     uint32_t u = 0;
-    for (int i = 3; i >= 0; --i) u = (u << 8) | uint8_t(bytes[at + size_t(i)]);
+    for (int i = 3; i >= 0; --i)
+        u = (u << 8) | uint8_t(bytes[at + size_t(i)]);
     return int32_t(u);
 }
 
@@ -74,8 +76,8 @@ const SampleFile& sample() {
         auto text = [&] { p += 4 + size_t(int32At(s.bytes, p)); };
         for (const char* choice : {"nearest-star", "day-length", "moon-phase", "light-year"}) {
             s.offsets[choice] = int32_t(p);
-            const bool isChoice = std::string(choice) == "nearest-star" ||
-                                  std::string(choice) == "moon-phase";
+            const bool isChoice =
+                std::string(choice) == "nearest-star" || std::string(choice) == "moon-phase";
             text();
             if (isChoice)
                 p += 8;
@@ -110,55 +112,61 @@ class Exam : public ::testing::Test {
 TEST_F(Exam, WholeExamReport) {
     const std::string exam = "$5," + std::to_string(offset("final")) + ",1";
     DialogScript s;
-    s.on("Exam", [](QDialog& d) {
-         auto& e = static_cast<TExam&>(d);
-         // Nine task buttons; the clock waits for the first task.
-         EXPECT_EQ(e.ButtonsA.size() + e.ButtonsB.size() + e.ButtonsC.size(), 9u);
-         EXPECT_EQ(e.StartTick, -1);
-         EXPECT_FALSE(e.Timer1->isActive());
-         EXPECT_EQ(e.Timer->text(), "240:00");
-         EXPECT_NE(e.Instr->toPlainText().indexOf(QStringLiteral("Как сдавать экзамен")), -1);
-         shoot(e, "exam");
-         e.ButtonsA[0]->click();
-     })
-        .on("ZadA", [](QDialog& d) {
-            auto& z = static_cast<TZadA&>(d);
-            EXPECT_EQ(z.Name->text(), QStringLiteral("А1"));
-            EXPECT_FALSE(z.Button2->isEnabled());
-            z.B2->click();
-        })
+    s.on("Exam",
+         [](QDialog& d) {
+             auto& e = static_cast<TExam&>(d);
+             // Nine task buttons; the clock waits for the first task.
+             EXPECT_EQ(e.ButtonsA.size() + e.ButtonsB.size() + e.ButtonsC.size(), 9u);
+             EXPECT_EQ(e.StartTick, -1);
+             EXPECT_FALSE(e.Timer1->isActive());
+             EXPECT_EQ(e.Timer->text(), "240:00");
+             EXPECT_NE(e.Instr->toPlainText().indexOf(QStringLiteral("Как сдавать экзамен")), -1);
+             shoot(e, "exam");
+             e.ButtonsA[0]->click();
+         })
+        .on("ZadA",
+            [](QDialog& d) {
+                auto& z = static_cast<TZadA&>(d);
+                EXPECT_EQ(z.Name->text(), QStringLiteral("А1"));
+                EXPECT_FALSE(z.Button2->isEnabled());
+                z.B2->click();
+            })
         .click("ZadA", "Button2") // option 2 (wrong), then changed below
-        .on("Exam", [](QDialog& d) {
-            auto& e = static_cast<TExam&>(d);
-            EXPECT_NE(e.StartTick, -1);
-            EXPECT_TRUE(e.Timer1->isActive());
-            e.ButtonsA[0]->click();
-        })
-        .on("ZadA", [](QDialog& d) {
-            auto& z = static_cast<TZadA&>(d);
-            EXPECT_EQ(z.Choice, 1); // reopened with option 2 selected and OK enabled
-            EXPECT_TRUE(z.Button2->isEnabled());
-            z.B1->click();
-        })
+        .on("Exam",
+            [](QDialog& d) {
+                auto& e = static_cast<TExam&>(d);
+                EXPECT_NE(e.StartTick, -1);
+                EXPECT_TRUE(e.Timer1->isActive());
+                e.ButtonsA[0]->click();
+            })
+        .on("ZadA",
+            [](QDialog& d) {
+                auto& z = static_cast<TZadA&>(d);
+                EXPECT_EQ(z.Choice, 1); // reopened with option 2 selected and OK enabled
+                EXPECT_TRUE(z.Button2->isEnabled());
+                z.B1->click();
+            })
         .click("ZadA", "Button2") // A1: option 1, right
         .on("Exam", [](QDialog& d) { static_cast<TExam&>(d).ButtonsA[1]->click(); })
         .on("ZadA", [](QDialog& d) { static_cast<TZadA&>(d).B4->click(); })
         .click("ZadA", "Button2") // A2: option 4, wrong
         .on("Exam", [](QDialog& d) { static_cast<TExam&>(d).ButtonsA[2]->click(); })
-        .on("ZadA", [](QDialog& d) {
-            shoot(d, "task-a");
-            static_cast<TZadA&>(d).B2->click();
-        })
+        .on("ZadA",
+            [](QDialog& d) {
+                shoot(d, "task-a");
+                static_cast<TZadA&>(d).B2->click();
+            })
         .click("ZadA", "OptionBox972") // A3: cancelled, stays skipped
         .on("Exam", [](QDialog& d) { static_cast<TExam&>(d).ButtonsB[0]->click(); })
         .on("ZadB", [](QDialog& d) { shoot(d, "task-b"); })
         .click("ZadB", "Button2")
         .click("GetOtv", "OptionBox972") // the entry cancelled: the task window stays
         .click("ZadB", "Button2")
-        .on("GetOtv", [](QDialog& d) {
-            type(d, "88");
-            shoot(d, "answer-entry");
-        })
+        .on("GetOtv",
+            [](QDialog& d) {
+                type(d, "88");
+                shoot(d, "answer-entry");
+            })
         .click("GetOtv", "OptionBox971") // B1: right
         .on("Exam", [](QDialog& d) { static_cast<TExam&>(d).ButtonsB[1]->click(); })
         .click("ZadB", "Button2")
@@ -179,18 +187,20 @@ TEST_F(Exam, WholeExamReport) {
         .click("Exam", "OptionBox972")
         .on("NotAll", [](QDialog& d) { shoot(d, "not-all"); })
         .click("NotAll", "OptionBox972") // not yet: the exam goes on
-        .on("Exam", [](QDialog& d) {
-            EXPECT_TRUE(d.isVisible());
-            static_cast<TExam&>(d).OptionBox972->click(); // the second finish
-        })
+        .on("Exam",
+            [](QDialog& d) {
+                EXPECT_TRUE(d.isVisible());
+                static_cast<TExam&>(d).OptionBox972->click(); // the second finish
+            })
         .click("NotAll", "OptionBox971")
-        .on("ExOtch", [](QDialog& d) {
-            auto& r = static_cast<TExOtch&>(d);
-            EXPECT_TRUE(r.Img1->isVisibleTo(&r));
-            EXPECT_FALSE(r.Img2->isVisibleTo(&r));
-            EXPECT_NE(r.Htm->toPlainText().indexOf(QStringLiteral("Отчет по экзамену")), -1);
-            shoot(r, "report");
-        })
+        .on("ExOtch",
+            [](QDialog& d) {
+                auto& r = static_cast<TExOtch&>(d);
+                EXPECT_TRUE(r.Img1->isVisibleTo(&r));
+                EXPECT_FALSE(r.Img2->isVisibleTo(&r));
+                EXPECT_NE(r.Htm->toPlainText().indexOf(QStringLiteral("Отчет по экзамену")), -1);
+                shoot(r, "report");
+            })
         .click("ExOtch", "Button1");
     link(exam);
     EXPECT_TRUE(s.done());
@@ -248,30 +258,33 @@ TEST_F(Exam, TimeOverWithTaskWindowsOpen) {
     uint32_t now = 5000;
     TExam* exam = nullptr;
     DialogScript s;
-    s.on("Exam", [&](QDialog& d) {
-         exam = &static_cast<TExam&>(d);
-         exam->TickCount = [&] { return now; };
-         exam->ButtonsB[0]->click();
-     })
+    s.on("Exam",
+         [&](QDialog& d) {
+             exam = &static_cast<TExam&>(d);
+             exam->TickCount = [&] { return now; };
+             exam->ButtonsB[0]->click();
+         })
         .click("ZadB", "Button2")
-        .on("GetOtv", [&](QDialog& d) {
-            type(d, "88");
-            now += 60 * 1000 + 500;
-            exam->Timer1Timer();
-            EXPECT_EQ(exam->Timer->text(), "239:00");
-            EXPECT_TRUE(rec.messages.empty());
-            now += 14400 * 1000;
-            exam->Timer1Timer();
-            EXPECT_EQ(exam->Remaining, 0);
-            EXPECT_EQ(exam->Timer->text(), "00:00");
-            EXPECT_FALSE(exam->Timer1->isActive());
-        })
-        .on("Exam", [&](QDialog& d) {
-            EXPECT_EQ(exam->Answers.state[4], 0);
-            EXPECT_EQ(exam->Answers.text[4], "");
-            exam->ButtonsA[0]->click(); // refused with the message again
-            static_cast<TExam&>(d).OptionBox972->click();
-        })
+        .on("GetOtv",
+            [&](QDialog& d) {
+                type(d, "88");
+                now += 60 * 1000 + 500;
+                exam->Timer1Timer();
+                EXPECT_EQ(exam->Timer->text(), "239:00");
+                EXPECT_TRUE(rec.messages.empty());
+                now += 14400 * 1000;
+                exam->Timer1Timer();
+                EXPECT_EQ(exam->Remaining, 0);
+                EXPECT_EQ(exam->Timer->text(), "00:00");
+                EXPECT_FALSE(exam->Timer1->isActive());
+            })
+        .on("Exam",
+            [&](QDialog& d) {
+                EXPECT_EQ(exam->Answers.state[4], 0);
+                EXPECT_EQ(exam->Answers.text[4], "");
+                exam->ButtonsA[0]->click(); // refused with the message again
+                static_cast<TExam&>(d).OptionBox972->click();
+            })
         .click("ExOtch", "Button1");
     link("$5," + std::to_string(offset("final")));
     EXPECT_TRUE(s.done());
@@ -288,27 +301,32 @@ TEST_F(Exam, TimeOverWithTaskWindowsOpen) {
 // comma match stored ones with a point.
 TEST_F(Exam, RowsAndCommaAnswers) {
     std::string area;
-    for (int i = 0; i < 13; ++i) area += char(1) + choiceBytes("a" + std::to_string(i), 1, 4);
+    for (int i = 0; i < 13; ++i)
+        area += char(1) + choiceBytes("a" + std::to_string(i), 1, 4);
     area += char(2) + answerBytes("b", "3.5");
-    for (int i = 0; i < 6; ++i) area += char(2) + answerBytes("b", "x");
+    for (int i = 0; i < 6; ++i)
+        area += char(2) + answerBytes("b", "x");
     area += std::string(10, '\0');
     replaceTestFile(examBytes(area));
     DialogScript s;
-    s.on("Exam", [](QDialog& d) {
-         auto& e = static_cast<TExam&>(d);
-         ASSERT_EQ(e.ButtonsA.size(), 13u);
-         ASSERT_EQ(e.ButtonsB.size(), 7u);
-         const int w = TExam::kWidth;
-         for (int i = 0; i < 10; ++i)
-             EXPECT_EQ(e.ButtonsA[size_t(i)]->pos(), QPoint(taskRowLeft(w, 29, 10) + i * 31, 43));
-         for (int i = 0; i < 3; ++i)
-             EXPECT_EQ(e.ButtonsA[size_t(10 + i)]->pos(), QPoint(taskRowLeft(w, 29, 3) + i * 31, 74));
-         EXPECT_EQ(e.ButtonsB[5]->pos(), QPoint(taskRowLeft(w, 28, 6) + 5 * 30, 148));
-         EXPECT_EQ(e.ButtonsB[6]->pos(), QPoint(taskRowLeft(w, 28, 1), 176));
-         EXPECT_EQ(e.ButtonsB[6]->size(), QSize(28, 27));
-         EXPECT_EQ(e.ButtonsA[12]->objectName(), QStringLiteral("А13"));
-         e.ButtonsB[0]->click();
-     })
+    s.on("Exam",
+         [](QDialog& d) {
+             auto& e = static_cast<TExam&>(d);
+             ASSERT_EQ(e.ButtonsA.size(), 13u);
+             ASSERT_EQ(e.ButtonsB.size(), 7u);
+             const int w = TExam::kWidth;
+             for (int i = 0; i < 10; ++i)
+                 EXPECT_EQ(e.ButtonsA[size_t(i)]->pos(),
+                           QPoint(taskRowLeft(w, 29, 10) + i * 31, 43));
+             for (int i = 0; i < 3; ++i)
+                 EXPECT_EQ(e.ButtonsA[size_t(10 + i)]->pos(),
+                           QPoint(taskRowLeft(w, 29, 3) + i * 31, 74));
+             EXPECT_EQ(e.ButtonsB[5]->pos(), QPoint(taskRowLeft(w, 28, 6) + 5 * 30, 148));
+             EXPECT_EQ(e.ButtonsB[6]->pos(), QPoint(taskRowLeft(w, 28, 1), 176));
+             EXPECT_EQ(e.ButtonsB[6]->size(), QSize(28, 27));
+             EXPECT_EQ(e.ButtonsA[12]->objectName(), QStringLiteral("А13"));
+             e.ButtonsB[0]->click();
+         })
         .click("ZadB", "Button2")
         .on("GetOtv", [](QDialog& d) { type(d, "3,5"); })
         .click("GetOtv", "OptionBox971")
@@ -326,21 +344,23 @@ TEST_F(Exam, RowsAndCommaAnswers) {
 TEST_F(Exam, ChoiceExercise) {
     const std::string star = std::to_string(offset("nearest-star")); // 3 options, right 2
     DialogScript s;
-    s.on("Resh1", [](QDialog& d) {
-         auto& r = static_cast<TResh1&>(d);
-         EXPECT_TRUE(r.B[2]->isVisibleTo(&r));
-         EXPECT_FALSE(r.B[3]->isVisibleTo(&r));
-         EXPECT_EQ(r.B[0]->y(), 90);
-         EXPECT_EQ(r.height(), 215 - 36); // one row: the window is lower
-         EXPECT_FALSE(r.Button2->isEnabled());
-         r.B[1]->click();
-         shoot(r, "exercise-choice");
-     })
+    s.on("Resh1",
+         [](QDialog& d) {
+             auto& r = static_cast<TResh1&>(d);
+             EXPECT_TRUE(r.B[2]->isVisibleTo(&r));
+             EXPECT_FALSE(r.B[3]->isVisibleTo(&r));
+             EXPECT_EQ(r.B[0]->y(), 90);
+             EXPECT_EQ(r.height(), 215 - 36); // one row: the window is lower
+             EXPECT_FALSE(r.Button2->isEnabled());
+             r.B[1]->click();
+             shoot(r, "exercise-choice");
+         })
         .click("Resh1", "Button2")
-        .on("Prav", [](QDialog& d) {
-            EXPECT_FALSE(static_cast<TPrav&>(d).Image2->isVisibleTo(&d));
-            shoot(d, "verdict-right");
-        })
+        .on("Prav",
+            [](QDialog& d) {
+                EXPECT_FALSE(static_cast<TPrav&>(d).Image2->isVisibleTo(&d));
+                shoot(d, "verdict-right");
+            })
         .click("Prav", "OptionBox972");
     link("$1," + star);
     ASSERT_TRUE(s.done());
@@ -348,10 +368,11 @@ TEST_F(Exam, ChoiceExercise) {
     DialogScript wrong;
     wrong.on("Resh1", [](QDialog& d) { static_cast<TResh1&>(d).B[0]->click(); })
         .click("Resh1", "Button2")
-        .on("Prav", [](QDialog& d) {
-            EXPECT_TRUE(static_cast<TPrav&>(d).Image2->isVisibleTo(&d));
-            shoot(d, "verdict-wrong");
-        })
+        .on("Prav",
+            [](QDialog& d) {
+                EXPECT_TRUE(static_cast<TPrav&>(d).Image2->isVisibleTo(&d));
+                shoot(d, "verdict-wrong");
+            })
         .click("Prav", "OptionBox972");
     link("$1," + star);
     ASSERT_TRUE(wrong.done());
@@ -359,14 +380,15 @@ TEST_F(Exam, ChoiceExercise) {
     // Help: the question and the right option, no answer viewer; the exercise closes after it.
     DialogScript help;
     help.click("Resh1", "Button3")
-        .on("Pom", [](QDialog& d) {
-            auto& p = static_cast<TPom&>(d);
-            EXPECT_EQ(p.Otv->text(), "2");
-            EXPECT_FALSE(p.Htm2->isVisibleTo(&p));
-            EXPECT_TRUE(p.Img1->isVisibleTo(&p));
-            EXPECT_NE(p.Htm->toPlainText().indexOf(QStringLiteral("Сириус")), -1);
-            shoot(p, "help-choice");
-        })
+        .on("Pom",
+            [](QDialog& d) {
+                auto& p = static_cast<TPom&>(d);
+                EXPECT_EQ(p.Otv->text(), "2");
+                EXPECT_FALSE(p.Htm2->isVisibleTo(&p));
+                EXPECT_TRUE(p.Img1->isVisibleTo(&p));
+                EXPECT_NE(p.Htm->toPlainText().indexOf(QStringLiteral("Сириус")), -1);
+                shoot(p, "help-choice");
+            })
         .click("Pom", "Button1");
     link("$1," + star);
     EXPECT_TRUE(help.done());
@@ -409,29 +431,31 @@ TEST_F(Exam, AnswerExerciseAndHelp) {
     DialogScript answer; // ОТВЕТ: the answer alone
     answer.on("Resh2", [](QDialog& d) { shoot(d, "exercise-answer"); })
         .click("Resh2", "Button2")
-        .on("Pom", [](QDialog& d) {
-            auto& p = static_cast<TPom&>(d);
-            EXPECT_FALSE(p.Htm->isVisibleTo(&p));
-            EXPECT_FALSE(p.Label2->isVisibleTo(&p));
-            EXPECT_TRUE(p.Img2->isVisibleTo(&p));
-            EXPECT_EQ(p.Htm2->y(), 5);
-            EXPECT_NE(p.Htm2->toPlainText().indexOf(QStringLiteral("путь")), -1);
-        })
+        .on("Pom",
+            [](QDialog& d) {
+                auto& p = static_cast<TPom&>(d);
+                EXPECT_FALSE(p.Htm->isVisibleTo(&p));
+                EXPECT_FALSE(p.Label2->isVisibleTo(&p));
+                EXPECT_TRUE(p.Img2->isVisibleTo(&p));
+                EXPECT_EQ(p.Htm2->y(), 5);
+                EXPECT_NE(p.Htm2->toPlainText().indexOf(QStringLiteral("путь")), -1);
+            })
         .click("Pom", "Button1");
     link("$3," + year);
     ASSERT_TRUE(answer.done());
 
     DialogScript both; // ПОМОЩЬ: question and answer
     both.click("Resh2", "Button3")
-        .on("Pom", [](QDialog& d) {
-            auto& p = static_cast<TPom&>(d);
-            EXPECT_TRUE(p.Htm->isVisibleTo(&p));
-            EXPECT_EQ(p.Label2->text(), QStringLiteral("Правильный ответ"));
-            EXPECT_FALSE(p.Otv->isVisibleTo(&p));
-            EXPECT_EQ(p.Label2->y(), p.Htm->y() + p.Htm->height() + 5);
-            EXPECT_EQ(p.Htm2->y(), p.Label2->y() + p.Label2->height() + 5);
-            shoot(p, "help-answer");
-        })
+        .on("Pom",
+            [](QDialog& d) {
+                auto& p = static_cast<TPom&>(d);
+                EXPECT_TRUE(p.Htm->isVisibleTo(&p));
+                EXPECT_EQ(p.Label2->text(), QStringLiteral("Правильный ответ"));
+                EXPECT_FALSE(p.Otv->isVisibleTo(&p));
+                EXPECT_EQ(p.Label2->y(), p.Htm->y() + p.Htm->height() + 5);
+                EXPECT_EQ(p.Htm2->y(), p.Label2->y() + p.Label2->height() + 5);
+                shoot(p, "help-answer");
+            })
         .click("Pom", "Button1");
     link("$3," + year);
     ASSERT_TRUE(both.done());
@@ -448,7 +472,8 @@ TEST_F(Exam, AnswerExerciseAndHelp) {
 
 // Task pictures come from the book's image folder; white in a GIF becomes the viewers' ivory.
 TEST_F(Exam, TaskPictures) {
-    fs::copy_file(EBOOK_SOURCE_DIR "/samples/book/ch1/dipper.gif", dir.file("book/image/tasks/dipper.gif"));
+    fs::copy_file(EBOOK_SOURCE_DIR "/samples/book/ch1/dipper.gif",
+                  dir.file("book/image/tasks/dipper.gif"));
     const auto plain = taskPicture(form->PagesPath(), "tasks/dipper.gif", false);
     const auto recoloured = taskPicture(form->PagesPath(), "tasks\\dipper.gif", true);
     ASSERT_TRUE(plain && recoloured);
@@ -456,7 +481,8 @@ TEST_F(Exam, TaskPictures) {
         const QImage image = QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32);
         int n = 0;
         for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) == colour;
+            for (int x = 0; x < image.width(); ++x)
+                n += (image.pixel(x, y) & 0xFFFFFF) == colour;
         return n;
     };
     EXPECT_GT(count(*plain, 0xFFFFFF), 0);
@@ -470,9 +496,12 @@ TEST_F(Exam, TaskPictures) {
 TEST_F(Exam, DamagedTestFile) {
     const SampleFile& f = sample();
     const std::string links[] = {
-        "$1," + std::to_string(offset("nearest-star")), "$2," + std::to_string(offset("moon-phase")),
-        "$3," + std::to_string(offset("day-length")), "$4," + std::to_string(offset("light-year")),
-        "$5," + std::to_string(offset("final")),       "$6," + std::to_string(offset("final")),
+        "$1," + std::to_string(offset("nearest-star")),
+        "$2," + std::to_string(offset("moon-phase")),
+        "$3," + std::to_string(offset("day-length")),
+        "$4," + std::to_string(offset("light-year")),
+        "$5," + std::to_string(offset("final")),
+        "$6," + std::to_string(offset("final")),
     };
     std::string pushed = f.bytes; // the exam's size past the end of the file
     pushed[size_t(offset("final"))] = char(0x7F);
