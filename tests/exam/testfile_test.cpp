@@ -71,7 +71,9 @@ TEST(TestFile, Limits) {
         ExamRecord exam;
         const TestStatus s = parseExamRecord(examBytes(area), 0, exam);
         EXPECT_EQ(s.ok(), c.ok) << c.a << " " << c.b << " " << c.c;
-        if (!c.ok) EXPECT_EQ(s.code, TestStatus::TooManyTasks);
+        if (!c.ok) {
+            EXPECT_EQ(s.code, TestStatus::TooManyTasks);
+        }
     }
     ChoiceRecord r;
     for (int32_t options : {0, 10, -1})
