@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinterInfo>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -223,6 +224,14 @@ TEST_F(Exam, HelpPage) {
          auto& r = static_cast<TExOtch&>(d);
          EXPECT_FALSE(r.Img1->isVisibleTo(&r));
          EXPECT_TRUE(r.Img2->isVisibleTo(&r));
+         // Without a printer the report says so instead of reporting a print that never was.
+         if (QPrinterInfo::availablePrinters().isEmpty()) {
+             MessageRecorder rec;
+             r.Button2->click();
+             ASSERT_EQ(rec.messages.size(), 1u);
+             EXPECT_EQ(rec.messages[0].text, w1251("Принтер не установлен"));
+             EXPECT_EQ(rec.messages[0].caption, w1251("Отчет"));
+         }
      }).click("ExOtch", "Button1");
     link("$6," + std::to_string(offset("final")));
     EXPECT_TRUE(s.done());
