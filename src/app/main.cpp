@@ -12,6 +12,7 @@
 #include "app/Main.h"
 #include "app/Application.h"
 #include "bookmarks/BookmarkCommands.h"
+#include "exam/ExamCommands.h"
 #include "export/ExportCommands.h"
 #include "info/InfoCommands.h"
 #include "platform/messages.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
         connectBookmarkCommands(form);
         connectExportCommands(form);
         connectInfoCommands(form);
+        connectExamCommands(form);
         form.show();
         const QString shot = qEnvironmentVariable("EBOOK_SCREENSHOT");
         const int quitMs = qEnvironmentVariableIntValue("EBOOK_AUTOQUIT");
