@@ -11,6 +11,7 @@
 //   EBOOK_AUTOQUIT         milliseconds after the window is shown at which the program ends.
 #include "app/Main.h"
 #include "app/Application.h"
+#include "appearance/Appearance.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "search/SearchCommands.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
     try {
         TForm1 form;
         connectSearchCommands(form);
+        connectAppearanceCommands(form);
         form.show();
         const QString shot = qEnvironmentVariable("EBOOK_SCREENSHOT");
         const int quitMs = qEnvironmentVariableIntValue("EBOOK_AUTOQUIT");

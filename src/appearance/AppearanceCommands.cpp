@@ -1,0 +1,17 @@
+#include "app/Main.h"
+#include "appearance/Appearance.h"
+#include "appearance/Params.h"
+
+namespace {
+
+void N29Click() {
+    if (!Form1) return;
+    TFParam dialog(Form1);
+    dialog.exec();
+}
+
+} // namespace
+
+void connectAppearanceCommands(TForm1& form) {
+    form.connectCommand(Cmd::Appearance, N29Click);
+}
