@@ -56,7 +56,9 @@ void appearanceOpeningReads(const std::string& regKey) {
 
 void appearanceOpeningEnds() {
     AppearanceState& state = currentAppearance();
-    loadScheme(schemePath(state.schemeName));
+    // Without a scheme folder (a window made for a test) the built-in look stays.
+    if (!SchemeFolder.empty()) loadScheme(schemePath(state.schemeName));
+    if (Form1) installSkinStyle(*Form1);
     applyAppearance();
     takeHandValuesFromScheme(state);
     state.firstOpening = false;
