@@ -5,6 +5,7 @@
 #include "appearance/appearancestate.h"
 
 #include <QDialog>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -42,7 +43,7 @@ class TFParam : public QDialog {
     int openingSelection = -1;
 
     // Opens the font dialog for a sample; tests replace it to play the user's part.
-    static inline int (*runFontDialog)(QDialog&) = nullptr;
+    static inline std::function<int(QDialog&)> runFontDialog;
 
   protected:
     void reject() override; // Esc and closing the window act as "Отмена"

@@ -31,12 +31,14 @@ namespace {
 const QColor kOrangePage(0xff, 0xf8, 0xee); // "апельсин": text background
 
 // A fresh run: the sample book in dir/book, the shipped schemes in its scheme folder.
-struct Run {
-    TempRegistry reg;
+struct LookRun {
     TempDir dir;
     std::string book;
-    explicit Run(bool schemes = true) {
-        book = installCopy(sampleBook(), dir, "looks");
+    std::string regKey;
+    explicit LookRun(bool schemes = true) {
+        static int runs = 0;
+        regKey = "looks" + std::to_string(++runs); // a user key of its own
+        book = installCopy(sampleBook(), dir, regKey);
         const fs::path folder = fs::path(book) / "schema";
         fs::create_directories(folder);
         if (schemes)
@@ -46,7 +48,7 @@ struct Run {
         FirstOpening = true;
         currentAppearance() = AppearanceState();
     }
-    ~Run() { SchemeFolder.clear(); }
+    ~LookRun() { SchemeFolder.clear(); }
     std::string page() const { return dir.read("book/user/tmp.htm"); }
 };
 
@@ -59,7 +61,7 @@ std::string assembled(const TForm1& form) {
 } // namespace
 
 TEST(AppearanceWindow, TheDefaultSchemeDressesTheWindowAtStart) {
-    Run run;
+    LookRun run;
     auto form = startIn(run.dir);
     EXPECT_EQ(form->Viewer->defaultBackground(), kOrangePage);
     EXPECT_TRUE(form->TextEdges.top->isVisible());
@@ -73,13 +75,18 @@ TEST(AppearanceWindow, TheDefaultSchemeDressesTheWindowAtStart) {
     EXPECT_EQ(page.find("$$$"), std::string::npos);
     EXPECT_NE(page.find("test.bmp"), std::string::npos);
     EXPECT_TRUE(form->Viewer->backdropActive());
-    // The viewer's caption strip is the active one until the focus moves.
-    EXPECT_EQ(form->CaptView->palette().color(QPalette::Window), QColor(0xb8, 0x50, 0x0a));
-    EXPECT_TRUE(form->CaptView->font().bold());
+    // The caption strip of the pane with the focus takes the active look.
+    const bool tree = form->Katalog->hasFocus();
+    QLabel* active = tree ? form->CaptTree : form->CaptView;
+    QLabel* inactive = tree ? form->CaptView : form->CaptTree;
+    EXPECT_EQ(active->palette().color(QPalette::Window), QColor(0xb8, 0x50, 0x0a));
+    EXPECT_TRUE(active->font().bold());
+    EXPECT_EQ(inactive->palette().color(QPalette::Window), QColor(0xf1, 0xd2, 0xb0));
+    EXPECT_FALSE(inactive->font().bold());
 }
 
 TEST(AppearanceWindow, ADamagedSchemeIsNamedAndTheBuiltInLookStays) {
-    Run run(false);
+    LookRun run(false);
     std::string bytes;
     ASSERT_TRUE(readNativeFile(EBOOK_BINARY_DIR "/schemes/апельсин.sch", bytes));
     const fs::path target = fs::path(run.book) / "schema" / "апельсин.sch";
@@ -106,7 +113,7 @@ TEST(AppearanceWindow, ADamagedSchemeIsNamedAndTheBuiltInLookStays) {
 }
 
 TEST(AppearanceWindow, ApplyAndCancelInTheAppearanceDialog) {
-    Run run;
+    LookRun run;
     auto form = startIn(run.dir);
     form->resize(900, 400);
     settle();
@@ -148,7 +155,7 @@ TEST(AppearanceWindow, ApplyAndCancelInTheAppearanceDialog) {
 }
 
 TEST(AppearanceWindow, FontDialogOffersBoldOnlyForTheContents) {
-    Run run;
+    LookRun run;
     auto form = startIn(run.dir);
     TFParam dialog(form.get());
     bool boldOffered = true;
@@ -181,13 +188,13 @@ TEST(AppearanceWindow, FontDialogOffersBoldOnlyForTheContents) {
 }
 
 TEST(AppearanceWindow, ClosingSavesTheAppearanceUnderTheFirstBooksKey) {
-    Run run;
+    LookRun run;
     auto form = startIn(run.dir);
     currentAppearance().handColor = true;
     form->ShowExResult = true;
     form->close();
     TRegistry reg(HKEY_CURRENT_USER);
-    ASSERT_TRUE(reg.OpenKeyReadOnly("SOFTWARE\\talmaran\\looks"));
+    ASSERT_TRUE(reg.OpenKeyReadOnly("SOFTWARE\\talmaran\\" + run.regKey));
     EXPECT_EQ(reg.ReadInteger("HandColor"), 1);
     EXPECT_EQ(reg.ReadInteger("ShowExResult"), 1);
     EXPECT_EQ(reg.ReadInteger("Background1Color"), 0xEEF8FF); // taken from the scheme
