@@ -170,6 +170,7 @@ void TForm1::buildLayout() {
     Viewer->setDefaultColours(Qt::white, Qt::black);
     Viewer->setDefaultFontFace(QFont(QStringLiteral("Arial")));
     Viewer->setFixedFontFace(QStringLiteral("Courier New"));
+    Viewer->setFrameShape(QFrame::NoFrame);
     Panel8 = framedPanel(Panel7, Viewer, TextEdges, "Panel8");
     p7->addWidget(CaptView);
     p7->addWidget(Panel8, 1);

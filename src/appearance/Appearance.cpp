@@ -107,6 +107,9 @@ void applyAppearance() {
         appearanceColour(hand ? s.contentsBackground : s.schemeContentsBackground);
 
     form.Viewer->setDefaultColours(textBack, appearanceColour(int32_t(text.colour)));
+    // Links the page leaves uncoloured stay readable on a dark background too.
+    form.Viewer->setLinkColour(textBack.lightnessF() < 0.4 ? QColor(0x8a, 0xb4, 0xf8)
+                                                           : QColor(0x00, 0x00, 0xee));
     QFont viewerFont = appearanceFont(text);
     viewerFont.setBold(false); // the page's own markup decides what is bold
     form.Viewer->setDefaultFontFace(viewerFont);
@@ -116,6 +119,11 @@ void applyAppearance() {
     tree.setColor(QPalette::Base, contentsBack);
     tree.setColor(QPalette::Window, contentsBack);
     tree.setColor(QPalette::Text, appearanceColour(int32_t(contents.colour)));
+    // The whole selected row, its indentation included, in the scheme's selection colours.
+    if (s.scheme.treeSelectionBackground > 0)
+        for (auto group : {QPalette::Active, QPalette::Inactive})
+            tree.setColor(group, QPalette::Highlight,
+                          appearanceColour(s.scheme.treeSelectionBackground));
     form.Katalog->setPalette(tree);
     QPalette panel = form.Panel6->palette();
     panel.setColor(QPalette::Window, contentsBack);
