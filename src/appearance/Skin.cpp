@@ -28,6 +28,17 @@ QImage put(QLabel* label, const std::string& bmp) {
     return img;
 }
 
+// Band heights, and each corner as wide as its picture.
+void sizeBands(EdgeFrame& e, int top, int bottom, const QImage& tl, const QImage& tr,
+               const QImage& bl, const QImage& br) {
+    e.top->setFixedHeight(top);
+    e.bottom->setFixedHeight(bottom);
+    e.topLeft->setFixedWidth(tl.width());
+    e.topRight->setFixedWidth(tr.width());
+    e.bottomLeft->setFixedWidth(bl.width());
+    e.bottomRight->setFixedWidth(br.width());
+}
+
 // The frame around the viewer: the bands end as high as their right corner.
 void pageFrame(EdgeFrame& e, const std::array<std::string, FramePictures>& p) {
     e.left->setFixedWidth(put(e.left, p[FrameLeft]).width());
@@ -42,12 +53,7 @@ void pageFrame(EdgeFrame& e, const std::array<std::string, FramePictures>& p) {
     bottom = bl.height();
     const QImage br = put(e.bottomRight, p[FrameBottomRight]);
     bottom = br.height();
-    e.top->setFixedHeight(top);
-    e.bottom->setFixedHeight(bottom);
-    e.topLeft->setFixedWidth(tl.width());
-    e.topRight->setFixedWidth(tr.width());
-    e.bottomLeft->setFixedWidth(bl.width());
-    e.bottomRight->setFixedWidth(br.width());
+    sizeBands(e, top, bottom, tl, tr, bl, br);
 }
 
 // The frame around the tree: a corner that has a height sets its band's height.
@@ -64,12 +70,7 @@ void contentsFrame(EdgeFrame& e, const std::array<std::string, FramePictures>& p
         if (c->height() > 0) top = c->height();
     for (const QImage* c : {&bl, &br})
         if (c->height() > 0) bottom = c->height();
-    e.top->setFixedHeight(top);
-    e.bottom->setFixedHeight(bottom);
-    e.topLeft->setFixedWidth(tl.width());
-    e.topRight->setFixedWidth(tr.width());
-    e.bottomLeft->setFixedWidth(bl.width());
-    e.bottomRight->setFixedWidth(br.width());
+    sizeBands(e, top, bottom, tl, tr, bl, br);
 }
 
 // A glyph strip of n pictures side by side: the first is the button's face.
