@@ -6,6 +6,7 @@
 #include "appearance/Appearance.h"
 #include "appearance/Params.h"
 #include "platform/messages.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 
 #include <QApplication>

@@ -154,7 +154,7 @@ void TFParam::selColClick() {
     showSamples();
 }
 
-void TFParam::apply() {
+bool TFParam::apply() {
     AppearanceState& s = currentAppearance();
     s.textFont = font1;
     s.textBackground = back1;
@@ -170,13 +170,13 @@ void TFParam::apply() {
             if (!loadScheme(schemePath(name))) {
                 // The scheme in force stays the one named, so it is the one kept.
                 s.schemeName = previous;
-                return;
+                return false;
             }
         }
     }
     s.handColor = Hand->isChecked();
     applyAppearance();
-    if (!Form1) return;
+    if (!Form1) return true;
     TForm1& form = *Form1;
     const ReadingHistory& history = form.Book.history;
     if (history.position() >= 0 && history.position() < history.count()) {
@@ -190,6 +190,7 @@ void TFParam::apply() {
         form.Viewer->setScrollPosition(scroll);
     }
     form.Katalog->viewport()->update();
+    return true;
 }
 
 void TFParam::Button3Click() {
@@ -197,8 +198,8 @@ void TFParam::Button3Click() {
 }
 
 void TFParam::Button5Click() {
-    apply();
-    done(1);
+    // A scheme that cannot be loaded keeps the dialog open: the user chooses again.
+    if (apply()) done(1);
 }
 
 void TFParam::Button6Click() {

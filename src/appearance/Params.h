@@ -50,7 +50,7 @@ class TFParam : public QDialog {
 
   private:
     void showSamples();
-    void apply();
+    bool apply(); // false when the chosen scheme could not be loaded
 
     // The values at opening, for Cancel.
     AppFont m_font1, m_font2;
