@@ -1,5 +1,6 @@
 #include "app/Main.h"
 #include "appearance/Appearance.h"
+#include "appearance/MenuStyle.h"
 #include "appearance/Params.h"
 
 namespace {
@@ -14,4 +15,6 @@ void N29Click() {
 
 void connectAppearanceCommands(TForm1& form) {
     form.connectCommand(Cmd::Appearance, N29Click);
+    // Menus added by the commands connected before this one are drawn like the others.
+    installSkinStyle(form);
 }

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QSplitter>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -145,6 +146,11 @@ void applySkin(TForm1& form, const AppearanceState& s) {
     form.ArrangeToolbar(form.ToolBar1);
 
     paintCaptionStrips(form, false); // the viewer's strip active until the focus moves
+    // The splitter between the panes in the toolbar's colour, not the desktop's.
+    QPalette split = form.Splitter1->palette();
+    split.setColor(QPalette::Window, appearanceColour(k.toolbarColour));
+    split.setColor(QPalette::Button, appearanceColour(k.toolbarColour));
+    form.Splitter1->setPalette(split);
 
     pageFrame(form.TextEdges, k.textFrame);
     contentsFrame(form.KatEdges, k.contentsFrame);
