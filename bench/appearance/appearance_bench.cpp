@@ -35,9 +35,9 @@ long peakRssKb() {
 } // namespace
 
 int main(int argc, char** argv) {
-    const fs::path root = argc > 1 ? fs::path(argv[1])
-                                   : fs::temp_directory_path() /
-                                         ("appearance-bench-" + std::to_string(getpid()));
+    const fs::path root =
+        argc > 1 ? fs::path(argv[1])
+                 : fs::temp_directory_path() / ("appearance-bench-" + std::to_string(getpid()));
     fs::create_directories(root / "env");
     for (const char* v : {"EBOOK_REGISTRY_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
         setenv(v, (root / "env").c_str(), 1);

@@ -15,10 +15,10 @@ namespace {
 
 struct Palette {
     const char* id;
-    QColor dockTop, dockBottom;       // menu bar texture
-    QColor bannerFrom, bannerTo;      // banner gradient
-    QColor motif;                     // banner and backdrop motif
-    QColor frameOuter, frameInner;    // frame edges
+    QColor dockTop, dockBottom;    // menu bar texture
+    QColor bannerFrom, bannerTo;   // banner gradient
+    QColor motif;                  // banner and backdrop motif
+    QColor frameOuter, frameInner; // frame edges
     QColor iconLine, iconFill, iconPage;
     QColor backdropMotif, background; // faint motif on the page background
 };
@@ -230,7 +230,8 @@ int main(int argc, char** argv) {
          QColor("#4b5a78"), QColor("#c9d2de"), QColor("#23272f"), QColor("#1e2228")},
     };
     for (const Palette& p : palettes) {
-        const QString dir = QString::fromLocal8Bit(argv[1]) + QLatin1Char('/') + QLatin1String(p.id);
+        const QString dir =
+            QString::fromLocal8Bit(argv[1]) + QLatin1Char('/') + QLatin1String(p.id);
         QDir().mkpath(dir);
         save(dock(p), dir, "dock.bmp");
         save(banner(p), dir, "banner.bmp");

@@ -18,8 +18,7 @@ AppearanceState& currentAppearance() {
 }
 
 QColor appearanceColour(int32_t colour) {
-    return QColor(QStringLiteral("#") +
-                  QString::fromStdString(htmlColourText(uint32_t(colour))));
+    return QColor(QStringLiteral("#") + QString::fromStdString(htmlColourText(uint32_t(colour))));
 }
 
 int32_t colourValue(const QColor& c) {
@@ -82,8 +81,8 @@ bool loadScheme(const std::string& path) {
     Scheme scheme;
     const SchemeStatus status = parseScheme(bytes, scheme);
     if (!status) {
-        messageBox(w1251("Файл схемы оформления ") + path + w1251(" поврежден: ") +
-                       status.message + w1251(". Оформление остается прежним."),
+        messageBox(w1251("Файл схемы оформления ") + path + w1251(" поврежден: ") + status.message +
+                       w1251(". Оформление остается прежним."),
                    caption, MsgIcon::Stop);
         return false;
     }

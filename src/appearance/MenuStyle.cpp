@@ -88,17 +88,18 @@ int SkinStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
 QSize SkinStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                                   const QWidget* widget) const {
     const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-    if (type != CT_MenuItem || !item) return QProxyStyle::sizeFromContents(type, option, size, widget);
+    if (type != CT_MenuItem || !item)
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
     const QFontMetrics fm(currentAppearance().menuFont.face.empty()
                               ? item->font
                               : appearanceFont(currentAppearance().menuFont));
     QString caption, shortcut;
     splitItemText(item->text, caption, shortcut);
     if (item->menuItemType == QStyleOptionMenuItem::Separator) caption = QStringLiteral("-");
-    const int width = menuItemWidth(
-        fm.horizontalAdvance(caption),
-        shortcut.isEmpty() ? 0 : fm.horizontalAdvance(QLatin1Char('\t') + shortcut),
-        !shortcut.isEmpty(), item->menuItemType == QStyleOptionMenuItem::SubMenu);
+    const int width =
+        menuItemWidth(fm.horizontalAdvance(caption),
+                      shortcut.isEmpty() ? 0 : fm.horizontalAdvance(QLatin1Char('\t') + shortcut),
+                      !shortcut.isEmpty(), item->menuItemType == QStyleOptionMenuItem::SubMenu);
     return {width, menuItemHeight(fm.boundingRect(QStringLiteral("HHH")).height())};
 }
 
@@ -119,15 +120,17 @@ void SkinStyle::drawControl(ControlElement element, const QStyleOption* option, 
         painter->restore();
         return;
     }
-    const bool selected = (option->state & State_Selected) &&
-                          (element == CE_MenuItem || (option->state & (State_Sunken | State_Selected)));
+    const bool selected =
+        (option->state & State_Selected) &&
+        (element == CE_MenuItem || (option->state & (State_Sunken | State_Selected)));
     painter->setFont(look.font);
     if (item->menuItemType == QStyleOptionMenuItem::Separator) {
         painter->fillRect(r, look.back);
         for (const SeparatorLine& line : separatorLines(r.top(), r.top() + r.height())) {
-            painter->fillRect(QRect(QPoint(r.left() + 2, line.y),
-                                    QPoint(r.left() + r.width() - 2 - 1, line.y + line.thickness - 1)),
-                              look.separator[size_t(line.colour)]);
+            painter->fillRect(
+                QRect(QPoint(r.left() + 2, line.y),
+                      QPoint(r.left() + r.width() - 2 - 1, line.y + line.thickness - 1)),
+                look.separator[size_t(line.colour)]);
         }
         painter->restore();
         return;
@@ -139,7 +142,8 @@ void SkinStyle::drawControl(ControlElement element, const QStyleOption* option, 
     else
         painter->fillRect(r, selected ? look.selectedBack : look.back);
     QColor text = selected ? look.selectedText : look.text;
-    if (!(option->state & State_Enabled)) text = blend(text, selected ? look.selectedBack : look.back);
+    if (!(option->state & State_Enabled))
+        text = blend(text, selected ? look.selectedBack : look.back);
     painter->setPen(text);
     const QFontMetrics fm(look.font);
     const int baseline = menuTextY(r.top()) + fm.ascent();
@@ -165,8 +169,7 @@ void SkinStyle::drawControl(ControlElement element, const QStyleOption* option, 
 
 void SkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                               QPainter* painter, const QWidget* widget) const {
-    if (element == PE_IndicatorBranch && widget &&
-        widget->property(kHideBranchesProperty).toBool())
+    if (element == PE_IndicatorBranch && widget && widget->property(kHideBranchesProperty).toBool())
         return;
     if (element == PE_PanelMenu || element == PE_FrameMenu) {
         const MenuLook look = menuLook();

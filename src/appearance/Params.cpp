@@ -78,8 +78,7 @@ TFParam::TFParam(QWidget* owner) : QDialog(owner) {
     const AppearanceState& s = currentAppearance();
     const std::string current = lowerCp1251(s.schemeName);
     const QDir dir(QString::fromStdString(nativePath(SchemeFolder)));
-    const QStringList files =
-        dir.entryList({QStringLiteral("*.sch")}, QDir::Files, QDir::Unsorted);
+    const QStringList files = dir.entryList({QStringLiteral("*.sch")}, QDir::Files, QDir::Unsorted);
     for (const QString& file : files) {
         const std::string name = utf8ToCp1251(file.toStdString());
         Schema->addItem(toQString(name.substr(0, name.rfind('.'))));

@@ -135,7 +135,8 @@ void applySkin(TForm1& form, const AppearanceState& s) {
 
     const QImage banner = picture(k.banner);
     form.Img1->setPixmap(banner.isNull() ? QPixmap() : QPixmap::fromImage(banner));
-    if (!banner.isNull()) form.Panel5->setStyleSheet(QString()); // the picture replaces the gradient
+    if (!banner.isNull())
+        form.Panel5->setStyleSheet(QString()); // the picture replaces the gradient
     form.Panel5->setFixedHeight(std::max(0, k.bannerHeight));
     QPalette tb = form.ToolBar1->palette();
     tb.setColor(QPalette::Window, appearanceColour(k.toolbarColour));
@@ -173,8 +174,8 @@ void applySkin(TForm1& form, const AppearanceState& s) {
 
 void showSkinFrames(TForm1& form, bool show) {
     for (EdgeFrame* e : {&form.KatEdges, &form.TextEdges})
-        for (QWidget* w : {e->top, e->bottom, static_cast<QWidget*>(e->left),
-                           static_cast<QWidget*>(e->right)})
+        for (QWidget* w :
+             {e->top, e->bottom, static_cast<QWidget*>(e->left), static_cast<QWidget*>(e->right)})
             w->setVisible(show);
     // Scheme colours: icons and no expand buttons anywhere; hand-set: buttons and no icons.
     form.Katalog->setRootIsDecorated(!show);

@@ -28,14 +28,14 @@ Scheme builtInScheme();
 struct AppearanceState {
     AppearanceState();
     // ---- kept under the user book key -------------------------------------------------------
-    bool handColor = false;            // HandColor: hand-set colours instead of the scheme's
-    AppFont textFont;                  // Font1Name, Font1Size, Font1Color
-    int32_t textBackground = -1;       // Background1Color; -1: nothing read at start-up
-    AppFont contentsFont;              // Font2Name, Font2Size, Font2Color, Font2Bold
+    bool handColor = false;                // HandColor: hand-set colours instead of the scheme's
+    AppFont textFont;                      // Font1Name, Font1Size, Font1Color
+    int32_t textBackground = -1;           // Background1Color; -1: nothing read at start-up
+    AppFont contentsFont;                  // Font2Name, Font2Size, Font2Color, Font2Bold
     int32_t contentsBackground = 0xFFFFFF; // Background2Color
-    int32_t selectColor = 0x0000FF;    // SelectColor: search hits in hand mode
+    int32_t selectColor = 0x0000FF;        // SelectColor: search hits in hand mode
     std::string schemeName = defaultSchemeName(); // Schema: file name with extension
-    int32_t showExResult = 0;          // ShowExResult: the search dialogs' annotation box
+    int32_t showExResult = 0; // ShowExResult: the search dialogs' annotation box
     // ---- the run ----------------------------------------------------------------------------
     std::string settingsKey; // the book key of the first book opened
     bool firstOpening = true;

@@ -269,9 +269,9 @@ std::string writeScheme(const Scheme& s) {
     w.font(s.menuFont);
     for (int32_t c : s.menuColours)
         w.int32(c);
-    for (int32_t c : {s.treeSelectionText, s.treeSelectionBackground, s.captionStop,
-                      s.captionInactiveStart, s.captionInactiveStop, s.captionText,
-                      s.captionInactiveText})
+    for (int32_t c :
+         {s.treeSelectionText, s.treeSelectionBackground, s.captionStop, s.captionInactiveStart,
+          s.captionInactiveStop, s.captionText, s.captionInactiveText})
         w.int32(c);
     for (int32_t c : s.separatorColours)
         w.int32(c);

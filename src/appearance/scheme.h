@@ -12,10 +12,10 @@
 
 // A font record. The bold byte adds bold when non-zero and never removes it.
 struct SchemeFont {
-    uint8_t size = 0;    // points
-    int32_t colour = 0;  // colour value 0x00BBGGRR
+    uint8_t size = 0;   // points
+    int32_t colour = 0; // colour value 0x00BBGGRR
     uint8_t bold = 0;
-    std::string face;    // Windows-1251, at most 255 bytes
+    std::string face; // Windows-1251, at most 255 bytes
     bool operator==(const SchemeFont&) const = default;
 };
 
@@ -32,8 +32,17 @@ struct SchemeButton {
 };
 
 // The frame pictures in file order.
-enum FramePicture { FrameLeft, FrameTop, FrameRight, FrameBottom, FrameTopLeft, FrameTopRight,
-                    FrameBottomLeft, FrameBottomRight, FramePictures };
+enum FramePicture {
+    FrameLeft,
+    FrameTop,
+    FrameRight,
+    FrameBottom,
+    FrameTopLeft,
+    FrameTopRight,
+    FrameBottomLeft,
+    FrameBottomRight,
+    FramePictures
+};
 
 // Every field of a scheme file in file order; pictures are whole BMP files (empty: none).
 struct Scheme {

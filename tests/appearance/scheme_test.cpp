@@ -197,9 +197,12 @@ TEST(SchemeFile, PicturesMustBeWholeBmpFiles) {
     putInt(header, 14, 41);
     std::string depth = good;
     depth[28] = 7;
-    const Case cases[] = {{"not BM", gif},          {"pixels cut", cut},
-                          {"width huge", wide},     {"pixels start past the end", offset},
-                          {"unknown header", header}, {"unknown depth", depth},
+    const Case cases[] = {{"not BM", gif},
+                          {"pixels cut", cut},
+                          {"width huge", wide},
+                          {"pixels start past the end", offset},
+                          {"unknown header", header},
+                          {"unknown depth", depth},
                           {"too short", "BM"}};
     for (const Case& c : cases)
         EXPECT_NE(checkBmp(c.bytes), "") << c.what;
@@ -215,9 +218,7 @@ TEST(SchemeFile, PicturesMustBeWholeBmpFiles) {
 // kind of field.
 TEST(SchemeMake, DumpThenBuildIsByteExact) {
     TempDir dir;
-    {
-        std::ofstream(dir.file("full.sch"), std::ios::binary) << writeScheme(fullScheme());
-    }
+    { std::ofstream(dir.file("full.sch"), std::ios::binary) << writeScheme(fullScheme()); }
     std::vector<fs::path> files{dir.file("full.sch")};
     for (const auto& e : fs::directory_iterator(shippedSchemes()))
         if (e.path().extension() == ".sch") files.push_back(e.path());
@@ -225,10 +226,10 @@ TEST(SchemeMake, DumpThenBuildIsByteExact) {
     const QString tool = QString::fromStdString(programPath("schememake"));
     for (const fs::path& f : files) {
         const std::string out = dir.file("dump-" + f.stem().string());
-        ASSERT_EQ(QProcess::execute(tool, {QStringLiteral("dump"),
-                                           QString::fromStdString(f.string()),
-                                           QString::fromStdString(out)}),
-                  0)
+        ASSERT_EQ(
+            QProcess::execute(tool, {QStringLiteral("dump"), QString::fromStdString(f.string()),
+                                     QString::fromStdString(out)}),
+            0)
             << f;
         ASSERT_EQ(QProcess::execute(tool, {QStringLiteral("build"),
                                            QString::fromStdString(out + "/scheme.txt"),

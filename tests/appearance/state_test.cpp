@@ -33,7 +33,7 @@ TEST(AppearanceValues, AFreshKeyTakesTheSchemesValues) {
     AppearanceState s;
     beginAppearanceReading(s, reg.dir(), "statebook");
     EXPECT_EQ(s.schemeName, w1251("апельсин.sch")); // no "fonts.ini"
-    readAppearanceValues(s, "statebook");            // no key at all
+    readAppearanceValues(s, "statebook");           // no key at all
     takeScheme(s, schemeWith(13));
     takeHandValuesFromScheme(s);
     EXPECT_FALSE(s.handColor);

@@ -43,7 +43,8 @@ struct LookRun {
         fs::create_directories(folder);
         if (schemes)
             for (const auto& e : fs::directory_iterator(fs::path(EBOOK_BINARY_DIR) / "schemes"))
-                if (e.path().extension() == ".sch") fs::copy(e.path(), folder / e.path().filename());
+                if (e.path().extension() == ".sch")
+                    fs::copy(e.path(), folder / e.path().filename());
         SchemeFolder = readerPath(folder.string());
         FirstOpening = true;
         currentAppearance() = AppearanceState();
@@ -220,7 +221,8 @@ TEST(DrawnMenus, SeparatorLinesAndItemColours) {
     EXPECT_EQ(img.pixelColor(x, mid - 3), appearanceColour(c[0]));
     EXPECT_EQ(img.pixelColor(x, mid - 2), appearanceColour(c[0]));
     EXPECT_EQ(img.pixelColor(x, mid + 2), appearanceColour(c[2]));
-    EXPECT_EQ(img.pixelColor(x, mid + 1), appearanceColour(currentAppearance().scheme.menuColours[2]));
+    EXPECT_EQ(img.pixelColor(x, mid + 1),
+              appearanceColour(currentAppearance().scheme.menuColours[2]));
     // The lines stop 2 pixels before the item's edges.
     EXPECT_EQ(img.pixelColor(r.left() + 1, mid - 3),
               appearanceColour(currentAppearance().scheme.menuColours[2]));

@@ -10,9 +10,8 @@
 
 namespace {
 
-const char* const kFrameNames[FramePictures] = {"left",     "top",         "right",
-                                                "bottom",   "top-left",    "top-right",
-                                                "bottom-left", "bottom-right"};
+const char* const kFrameNames[FramePictures] = {
+    "left", "top", "right", "bottom", "top-left", "top-right", "bottom-left", "bottom-right"};
 
 std::string colourText(int32_t c) {
     char buf[16];
@@ -146,10 +145,10 @@ std::string printDescription(
     return p.take();
 }
 
-bool parseDescription(const std::string& text,
-                      const std::function<bool(const std::string& name, std::string& bytes)>&
-                          readPicture,
-                      Scheme& out, std::string& error) {
+bool parseDescription(
+    const std::string& text,
+    const std::function<bool(const std::string& name, std::string& bytes)>& readPicture,
+    Scheme& out, std::string& error) {
     Scheme s;
     std::string why;
     auto picture = [&](const std::string& name, std::string& to) {
@@ -187,7 +186,8 @@ bool parseDescription(const std::string& text,
             return why = "font: expected size colour bold \"face\"", false;
         bool ok = true;
         f.face = utf8ToCp1251(v.substr(q1 + 1, q2 - q1 - 1), &ok);
-        if (!ok || f.face.size() > 255) return why = "font: face not Windows-1251 or too long", false;
+        if (!ok || f.face.size() > 255)
+            return why = "font: face not Windows-1251 or too long", false;
         f.size = uint8_t(size);
         f.bold = uint8_t(bold);
         return colour(w[1], f.colour);
@@ -195,8 +195,8 @@ bool parseDescription(const std::string& text,
     auto button = [&](const std::string& v, SchemeButton& b) {
         const auto w = words(v);
         if (w.size() != 7) return why = "button: expected 6 numbers and a picture", false;
-        uint8_t* fields[] = {&b.glyphCount, &b.flat, &b.noBorder, &b.displayMode, &b.width,
-                             &b.height};
+        uint8_t* fields[] = {&b.glyphCount,  &b.flat,  &b.noBorder,
+                             &b.displayMode, &b.width, &b.height};
         for (size_t i = 0; i < 6; ++i) {
             long long x;
             if (!parseInt(w[i], 0, 255, x)) return why = "button: bad number " + w[i], false;
@@ -256,10 +256,8 @@ bool parseDescription(const std::string& text,
          }},
     };
     const std::map<std::string, Handler> repeated = {
-        {"menu-button",
-         [&](auto& v) { return button(v, s.menuButtons.emplace_back()); }},
-        {"tool-button",
-         [&](auto& v) { return button(v, s.toolButtons.emplace_back()); }},
+        {"menu-button", [&](auto& v) { return button(v, s.menuButtons.emplace_back()); }},
+        {"tool-button", [&](auto& v) { return button(v, s.toolButtons.emplace_back()); }},
         {"tree-icon", [&](auto& v) { return picture(v, s.treeIcons.emplace_back()); }},
     };
 

@@ -85,10 +85,10 @@ int dump(const fs::path& in, const fs::path& dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     bool ok = true;
-    const std::string text = printDescription(scheme, [&](const std::string& name,
-                                                          const std::string& bytes) {
-        ok = writeAll(dir / name, bytes) && ok;
-    });
+    const std::string text =
+        printDescription(scheme, [&](const std::string& name, const std::string& bytes) {
+            ok = writeAll(dir / name, bytes) && ok;
+        });
     ok = writeAll(dir / "scheme.txt", "# " + in.filename().string() + "\n" + text) && ok;
     if (!ok) std::cerr << "schememake: cannot write into " << dir << "\n";
     return ok ? 0 : 1;
