@@ -11,6 +11,11 @@ if [[ -x $out/tools/bookmake/bookmake && -d samples/book ]]; then
   "$out/tools/bookmake/bookmake" install samples/book "$out/sample/book" >/dev/null
   cp -n samples/program/* "$out/sample/book/" 2>/dev/null || true
 fi
+# The colour schemes (built with the reader) go to the scheme folder the reader looks in.
+if compgen -G "$out/schemes/*.sch" >/dev/null; then
+  mkdir -p "$out/sample/book/schema"
+  cp "$out"/schemes/*.sch "$out/sample/book/schema/"
+fi
 mkdir -p "$out/sample"
 cd "$out/sample"
 # The reader in the desktop's menu, started here; quiet, and never a reason to stop.

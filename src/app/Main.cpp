@@ -3,6 +3,7 @@
 
 #include "app/Icons.h"
 #include "app/MediumWatch.h"
+#include "appearance/Appearance.h"
 #include "info/Ssplash.h"
 #include "platform/fonts.h"
 #include "platform/formplacement.h"
@@ -48,6 +49,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Form1"));
     resize(1000, 700);
     ForTree = treeImages();
+    SchemeIcons = ForTree;
     buildLayout();
     buildToolbar();
     buildMenus();
@@ -115,8 +117,12 @@ void TForm1::OpenBook(std::string folder) {
     Pelvar = d.Pelvar;
     enterBook();
     Book.history.reset();
-    if (FirstOpening) FirstRegKey = RegKey;
+    if (FirstOpening) {
+        FirstRegKey = RegKey;
+        appearanceOpeningBegins(RegKey);
+    }
     ReadBookPaths(RegKey);
+    if (FirstOpening) appearanceOpeningEnds();
     FirstOpening = false;
     if (BookUnavailable) return; // the medium watch closes the window
 
@@ -152,7 +158,10 @@ void TForm1::ReadBookPaths(const std::string& regKey) {
         BookUnavailable = true;
         return;
     }
-    if (FirstOpening) FirstUserPath = m_paths.UserPath;
+    if (FirstOpening) {
+        FirstUserPath = m_paths.UserPath;
+        appearanceOpeningReads(regKey);
+    }
     if (status == BookPathsStatus::PathEmpty) {
         registryMessage();
         BookUnavailable = true;
@@ -203,23 +212,13 @@ void TForm1::updateCaptionFocus() {
     // The panel that has the focus shows its caption as active.
     const QWidget* focus = QApplication::focusWidget();
     const bool treeActive = focus && (focus == Katalog || Katalog->isAncestorOf(focus));
-    auto paint = [](QLabel* label, bool active) {
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::Window,
-                     active ? QColor(0x0a, 0x24, 0x6a) : QColor(0x80, 0x80, 0x80));
-        pal.setColor(QPalette::WindowText, active ? Qt::white : QColor(0xd4, 0xd0, 0xc8));
-        label->setPalette(pal);
-        QFont f = label->font();
-        f.setBold(active);
-        label->setFont(f);
-    };
-    paint(CaptTree, treeActive);
-    paint(CaptView, !treeActive);
+    paintCaptionStrips(*this, treeActive);
 }
 
 void TForm1::FormClose() {
-    // The appearance values are saved by the appearance settings when they arrive; the window
-    // placement is kept under the user book key of the last ReadBookPaths.
+    // The appearance values go under the first book's key; the window placement under the user
+    // book key of the last ReadBookPaths.
+    saveAppearance();
     // A registry file that cannot be read is not written over: the user hears of it.
     if (!m_placementKey.empty() && !saveFormPlacement(*this, m_placementKey))
         messageBox(w1251("Не могу записать файл ") + readerPath(registryFile(HKEY_CURRENT_USER)),

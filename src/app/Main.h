@@ -145,6 +145,7 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<KatalogFiller> KatalogFill; // items, icons 0-4, expand/collapse of Katalog
     KatalogDelegate* KatalogDraw = nullptr;     // selection colours
     std::array<QIcon, 7> ForTree;               // tree images
+    std::array<QIcon, 7> SchemeIcons; // the tree images with the loaded scheme's pictures
 
     QToolButton *ToolbarButton971, *ToolbarButton9716, *ToolbarButton9717, *ToolbarButton9713,
         *ToolbarButton973, *ToolbarButton974, *ToolbarButton9712, *ToolbarButton976,

@@ -168,6 +168,11 @@ void TForm1::buildLayout() {
     CaptView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
     Viewer = new BookViewer;
     Viewer->setObjectName(QStringLiteral("Viewer"));
+    // The viewer's own defaults until the appearance sets its colours and fonts.
+    Viewer->setDefaultColours(Qt::white, Qt::black);
+    Viewer->setDefaultFontFace(QFont(QStringLiteral("Arial")));
+    Viewer->setFixedFontFace(QStringLiteral("Courier New"));
+    Viewer->setFrameShape(QFrame::NoFrame);
     Panel8 = framedPanel(Panel7, Viewer, TextEdges, "Panel8");
     p7->addWidget(CaptView);
     p7->addWidget(Panel8, 1);

@@ -1,6 +1,7 @@
 // The main window's reading wiring: the contents tree, showing pages, the viewer's requests,
 // clicked links and the reading history.
 #include "app/Main.h"
+#include "appearance/Appearance.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
@@ -20,6 +21,13 @@ namespace {
 const std::string& appTitle() {
     static const std::string title = w1251("ИД \"Тальмаран\"");
     return title;
+}
+
+// Found words take the appearance's search-hit colour.
+HighlightInputs withHitColour(const HighlightInputs& hits) {
+    HighlightInputs h = hits;
+    if (!h.empty()) h.colourHtml = htmlColourText(searchHitColour(currentAppearance()));
+    return h;
 }
 
 } // namespace
@@ -48,15 +56,16 @@ void TForm1::ShowPage(int32_t start, int32_t end, const std::string& anchor, boo
     Colours.background = 0x00FFFFFF & ((uint32_t(Viewer->defaultBackground().blue()) << 16) |
                                        (uint32_t(Viewer->defaultBackground().green()) << 8) |
                                        uint32_t(Viewer->defaultBackground().red()));
-    const PageShow show =
-        Book.ShowPage(start, end, anchor, record, Viewer->scrollPosition(), hits, Colours);
+    const PageShow show = Book.ShowPage(start, end, anchor, record, Viewer->scrollPosition(),
+                                        withHitColour(hits), Colours);
     carryOut(show);
     followShownPage(show);
 }
 
 void TForm1::ShowPageFile(const std::string& name, const std::string& anchor, bool record,
                           const HighlightInputs& hits) {
-    const PageShow show = Book.ShowPageFile(name, anchor, record, Viewer->scrollPosition(), hits);
+    const PageShow show =
+        Book.ShowPageFile(name, anchor, record, Viewer->scrollPosition(), withHitColour(hits));
     // The caption strip names the page's entry, or the page itself when the contents lack it.
     if (show.load)
         CaptView->setText(show.entry >= 0

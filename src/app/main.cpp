@@ -11,6 +11,7 @@
 //   EBOOK_AUTOQUIT         milliseconds after the window is shown at which the program ends.
 #include "app/Main.h"
 #include "app/Application.h"
+#include "appearance/Appearance.h"
 #include "bookmarks/BookmarkCommands.h"
 #include "exam/ExamCommands.h"
 #include "export/ExportCommands.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
         connectExportCommands(form);
         connectInfoCommands(form);
         connectExamCommands(form);
+        connectAppearanceCommands(form);
         form.show();
         const QString shot = qEnvironmentVariable("EBOOK_SCREENSHOT");
         const int quitMs = qEnvironmentVariableIntValue("EBOOK_AUTOQUIT");

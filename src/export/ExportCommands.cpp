@@ -1,6 +1,7 @@
 #include "export/ExportCommands.h"
 
 #include "app/Main.h"
+#include "appearance/Appearance.h"
 #include "export/launcher.h"
 #include "platform/help.h"
 #include "platform/messages.h"
@@ -22,10 +23,6 @@
 namespace {
 
 bool g_exportRunning = false;
-
-uint32_t colourValue(const QColor& c) {
-    return uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16;
-}
 
 std::string exportCaption() {
     return w1251("Экспорт страницы");
@@ -93,13 +90,16 @@ void startComfortReading(const TForm1& form, const std::optional<std::string>& t
 } // namespace
 
 ExportLook currentExportLook(const TForm1& form) {
+    // The appearance gives the viewer the colours of the mode in force; the face and size are
+    // those of the mode's text font.
+    const AppearanceState& state = currentAppearance();
+    const AppFont& font = state.handColor ? state.textFont : state.schemeTextFont;
     ExportLook look;
     look.markers = form.Colours;
-    look.background = colourValue(form.Viewer->defaultBackground());
-    look.text = form.Colours.handMode ? form.Colours.handTextColour
-                                      : colourValue(form.Viewer->defaultText());
-    look.face = "Arial";
-    look.pointSize = 12;
+    look.background = uint32_t(colourValue(form.Viewer->defaultBackground()));
+    look.text = uint32_t(colourValue(form.Viewer->defaultText()));
+    look.face = font.face;
+    look.pointSize = font.size;
     return look;
 }
 

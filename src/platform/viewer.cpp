@@ -173,7 +173,7 @@ void BookViewer::showDecoded(QString html, const std::string& anchor1251) {
     html = fixUpHtml(std::move(html));
     m_backdropActive = namesBackdrop(html);
     notePictureNames(html);
-    document()->setDefaultStyleSheet(m_linkStyle);
+    document()->setDefaultStyleSheet(m_linkStyle + m_fixedStyle);
     setHtml(html);
     askForPictures();
     if (!anchor1251.empty()) positionToAnchor(anchor1251);
@@ -260,6 +260,12 @@ void BookViewer::setLinkColour(const QColor& link) {
     m_linkStyle = QStringLiteral("a { color: %1; }").arg(link.name());
     for (BookViewer* v : m_frameViews)
         v->setLinkColour(link);
+}
+
+void BookViewer::setFixedFontFace(const QString& family) {
+    m_fixedStyle = QStringLiteral("pre, code, tt, kbd, samp { font-family: '%1'; }").arg(family);
+    for (BookViewer* v : m_frameViews)
+        v->setFixedFontFace(family);
 }
 
 void BookViewer::setDefaultFontFace(const QFont& font) {
@@ -522,6 +528,7 @@ BookViewer* BookViewer::addFrame(QSplitter* splitter, const QString& source) {
     v->m_styleRequest = m_styleRequest;
     v->m_backgroundRequest = m_backgroundRequest;
     v->m_linkStyle = m_linkStyle;
+    v->m_fixedStyle = m_fixedStyle;
     v->m_backdrop = m_backdrop;
     v->setDefaultColours(m_background, m_text);
     if (m_fontSet) v->setDefaultFontFace(m_font);

@@ -65,6 +65,8 @@ class BookViewer : public QTextBrowser {
 
     void setDefaultColours(const QColor& background, const QColor& text);
     void setLinkColour(const QColor& link);
+    // The face of fixed-pitch text (pre, code, tt) where the page names none.
+    void setFixedFontFace(const QString& family);
     void setDefaultFontFace(const QFont& font);
     QColor defaultBackground() const { return m_background; }
     // The type size in percent of the default font's size; it stays while pages change.
@@ -127,6 +129,7 @@ class BookViewer : public QTextBrowser {
     bool m_backdropActive = false;
     QString m_pressedHref;
     QString m_linkStyle;
+    QString m_fixedStyle;
     ImageMaps m_maps;
     QFont m_font; // before the zoom
     bool m_fontSet = false;

@@ -1,6 +1,7 @@
 // The export, print and comfortable-reading commands on the main window, over books built by
 // bookmake.
 #include "app/Main.h"
+#include "appearance/Appearance.h"
 #include "books.h"
 #include "export/ExportCommands.h"
 #include "export/launcher.h"
@@ -100,17 +101,21 @@ TEST(ExportWindow, StorePageFileInBothModesWithItsPictures) {
     const auto pictures = pictureReferences(page);
     ASSERT_FALSE(pictures.empty());
 
+    const AppearanceState kept = currentAppearance();
     for (bool hand : {false, true}) {
         SCOPED_TRACE(hand ? "hand mode" : "scheme mode");
-        form->Colours.handMode = hand;
-        form->Colours.handTextColour = 0x0000C0;
+        AppearanceState& state = currentAppearance();
+        state.handColor = hand;
+        state.textFont.colour = 0x0000C0;
+        state.textFont.face = "Courier New";
+        applyAppearance();
         MessageRecorder rec;
         form->MenuExport->trigger();
         const ExportLook look = currentExportLook(*form);
         EXPECT_EQ(dir.read("book/user/export.htm"), exportPageBytes(page, look));
-        EXPECT_NE(
-            dir.read("book/user/export.htm").find(hand ? "color=\"#c00000\"" : "color=\"#000000\""),
-            std::string::npos);
+        const std::string head = dir.read("book/user/export.htm").substr(0, 200);
+        EXPECT_NE(head.find(hand ? "color=\"#c00000\"" : "color=\"#000000\""), std::string::npos);
+        EXPECT_EQ(head.find("Courier New") != std::string::npos, hand);
         for (const std::string& ref : pictures) {
             std::string original;
             ASSERT_TRUE(
@@ -121,6 +126,8 @@ TEST(ExportWindow, StorePageFileInBothModesWithItsPictures) {
         ASSERT_EQ(rec.messages.size(), 1u);
         EXPECT_NE(rec.messages[0].text.find("libreoffice-writer"), std::string::npos);
     }
+    currentAppearance() = kept;
+    applyAppearance();
 }
 
 TEST(ExportWindow, PageFileLayoutHandsThePageFileItself) {

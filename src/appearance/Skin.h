@@ -1,0 +1,11 @@
+// The main window's skin from the loaded scheme: menu bar, banner, toolbar, caption strips, the
+// two frames of eight pictures, tree icons and the backdrop.
+#pragma once
+
+struct AppearanceState;
+class TForm1;
+
+void applySkin(TForm1& form, const AppearanceState& state);
+// Hand-set colours hide the frames and the tree's icons and show its expand buttons; scheme
+// colours the other way round.
+void showSkinFrames(TForm1& form, bool show);
