@@ -12,10 +12,10 @@ IndexProcess::IndexProcess(int n)
 
 int IndexProcess::load(const int32_t* terms, std::string_view indexBase) {
     try {
-        PIndex index(indexBase);
+        const std::shared_ptr<const PIndex> index = PIndex::open(indexBase);
         for (int j = 0; j < m_n; ++j) {
-            if (!index.ok()) return kIndexUnusable;
-            if (index.lookup(terms[j], m_lists[j]) == PIndex::Lookup::Damaged) ++m_damaged;
+            if (!index->ok()) return kIndexUnusable;
+            if (index->lookup(terms[j], m_lists[j]) == PIndex::Lookup::Damaged) ++m_damaged;
         }
     } catch (const std::bad_alloc&) {
         for (auto& l : m_lists) l.clear();
@@ -93,6 +93,19 @@ inline int IndexProcess::othersInWindow(int a) const {
 void IndexProcess::run() {
     if (runComplete()) return;
     walk();
+}
+
+void IndexProcess::runFullClusters() {
+    if (runComplete()) return;
+    // runComplete finds every full cluster of lists in order: without one there is none. A term
+    // in no document leaves none either. Lists out of order take the plain walk, which is what
+    // defines their answer.
+    bool inOrder = true;
+    for (int j = 0; j < m_n; ++j) {
+        if (m_lists[j].empty()) return;
+        inOrder = inOrder && m_lists[j].ascending();
+    }
+    if (!inOrder) walk();
 }
 
 // Only clusters holding every term survive to the ranking, and such a cluster can only stand in a
