@@ -61,8 +61,8 @@ bool BookFile::open(std::string_view path1251) {
     m_identity = identityOf<Identity>(st);
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    const time_t last = std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec);
-    m_recent = last >= now.tv_sec - 2;
+    const auto ns = [](const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    m_recent = ns(now) - std::max(ns(st.st_mtim), ns(st.st_ctim)) < int64_t(2) * 1000000000;
     return true;
 }
 
