@@ -168,6 +168,8 @@ bool IndexProcess::finishComplete() {
 
 // The walk through one document holding every term, recording the occurrences whose window holds
 // all of them. Once a term has passed its last occurrence here no window can, so the walk stops.
+// The skip below keeps to that order even in records whose positions do not ascend: what it passes
+// over would all be taken, uncounted, before anything else.
 void IndexProcess::countFullClusters(const char* const* rec, uint32_t doc, uint32_t window) {
     const char* p[kMaxQueryTerms];
     const char* pe[kMaxQueryTerms];
@@ -188,11 +190,24 @@ void IndexProcess::countFullClusters(const char* const* rec, uint32_t doc, uint3
             if (key[j] < key[a]) a = j;
             most = std::max(most, key[j]);
         }
-        found += most - key[a] <= window;
+        if (most - key[a] > window) {
+            // No occurrence before most - window can be counted: the term standing at most
+            // stays there until every smaller one has been taken. Take them all at once.
+            const uint32_t from = most - window;
+            for (int j = 0; j < n; ++j)
+                while (key[j] < from) {
+                    p[j] += 2;
+                    if (p[j] == pe[j]) goto done;
+                    key[j] = loadU16(p[j]);
+                }
+            continue;
+        }
+        ++found;
         p[a] += 2;
         if (p[a] == pe[a]) break;
         key[a] = loadU16(p[a]);
     }
+done:
     if (found == 0) return;
     m_results.push_back({int32_t(doc), found});
     m_resultCount += size_t(found);
