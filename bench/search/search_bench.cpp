@@ -6,7 +6,7 @@
 // dictionary per lemma, and highlighting of the largest page and of a 1 MB page. Each goal is
 // printed with its figure and the figure's ratio to the goal (below 1 meets it).
 // With --agreement it also checks that every document found shows a hit when highlighted.
-// Usage: search_bench BASEDIR [--agreement]
+// Usage: search_bench BASEDIR [--agreement | --query LEMMA,LEMMA...]
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/words.h"
@@ -309,6 +309,24 @@ int main(int argc, char** argv) {
     book.base = argv[1];
     if (book.base.back() != '/') book.base += '/';
     const bool checkAgreement = argc > 2 && std::strcmp(argv[2], "--agreement") == 0;
+    if (argc > 3 && std::strcmp(argv[2], "--query") == 0) {
+        // One query's lemma numbers, comma-separated, run 200 times: for a profiler.
+        std::vector<int32_t> lemmas;
+        for (const char* p = argv[3]; *p;) {
+            char* end = nullptr;
+            lemmas.push_back(int32_t(std::strtol(p, &end, 10)));
+            p = *end ? end + 1 : end;
+        }
+        std::vector<double> ms;
+        size_t found = 0;
+        for (int r = 0; r < 200; ++r) {
+            const auto t = Clock::now();
+            found = evaluateQuery(lemmas, book.base + "index").documents.size();
+            ms.push_back(msSince(t));
+        }
+        std::printf("%zu documents; median %.3f ms, fastest %.3f ms\n", found, percentile(ms, 0.5), percentile(ms, 0));
+        return 0;
+    }
     if (!book.table.open(book.base)) {
         std::fprintf(stderr, "search_bench: no document table in %s\n", book.base.c_str());
         return 2;
@@ -341,7 +359,8 @@ int main(int argc, char** argv) {
 
     std::map<std::string, std::vector<double>> byKind;
     std::vector<double> all;
-    double evalTotal = 0, readTotal = 0, worstRatio = 0, heaviestRatio = 0;
+    double evalTotal = 0, readTotal = 0, worstRatio = 0, heaviestRatio = 0, slowestMs = -1;
+    std::string slowest;
     long long peakMax = 0;
     size_t postingsMax = 0;
     for (const Query& q : queries) {
@@ -355,6 +374,11 @@ int main(int argc, char** argv) {
             peakMax = std::max(peakMax, g_peak.load() - before);
         }
         const double ms = percentile(runs, 0.5);
+        if (ms > slowestMs) {
+            slowestMs = ms;
+            slowest = q.kind + ":";
+            for (int32_t l : q.lemmas) slowest += " " + std::to_string(l);
+        }
         byKind[q.kind].push_back(ms);
         all.push_back(ms);
 
@@ -376,6 +400,7 @@ int main(int argc, char** argv) {
     }
     std::printf("queries: %zu; all: median %.3f ms, 90%% %.3f ms, slowest %.3f ms\n", all.size(), percentile(all, 0.5),
                 percentile(all, 0.9), percentile(all, 1.0));
+    std::printf("slowest query: %s\n", slowest.c_str());
     for (const auto& [kind, ms] : byKind)
         std::printf("  %-12s %3zu queries: median %.3f ms, slowest %.3f ms\n", kind.c_str(), ms.size(),
                     percentile(ms, 0.5), percentile(ms, 1.0));

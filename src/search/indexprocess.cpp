@@ -127,6 +127,9 @@ bool IndexProcess::runComplete() {
     }
     if (m_n == 1) {
         // Every occurrence is a cluster of the one term: a record's clusters are its positions.
+        // Room for the most records the list can hold, so that a long list is not copied as the
+        // results grow (the pages not used are never touched).
+        m_results.reserve(m_lists[0].size() / (kRecordHeader + 2));
         for (const char* r = rec[0]; r != end[0]; r += loadU32(r + 4)) {
             const int32_t count = int32_t((loadU32(r + 4) - kRecordHeader) / 2);
             m_results.push_back({int32_t(loadU32(r)), count}); // documents ascend: one run each

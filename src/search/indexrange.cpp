@@ -4,6 +4,7 @@
 
 void IndexRange::group() {
     m_groups.clear();
+    m_groups.reserve(m_sourceCount);
     for (size_t i = 0; i < m_sourceCount; ++i) {
         // A wide counter: a document can hold more than 65,535 clusters.
         if (!m_groups.empty() && m_groups.back().document == m_source[i].document)
