@@ -1,10 +1,12 @@
 // Query evaluation and highlighting on a real page-file book (bench/search/make_big_book.sh builds
 // the plain corpus book and the 10-million-word one): latency of whole queries (load, run, group,
-// cut) over a fixed set of 1-, 2-, 3- and 5-word queries, the first query of the process, the
-// ratio to just reading the same postings bytes from memory, peak memory per query, the form
-// dictionary per lemma, and highlighting of the largest page and of a 1 MB page.
+// cut) over a fixed set of 1-, 2-, 3-, 5- and 16-word queries and of queries whose words never
+// meet, the first query after the book is opened and the memory its open index holds, the ratio
+// to just reading the same postings bytes from memory, peak memory per query, the form
+// dictionary per lemma, and highlighting of the largest page and of a 1 MB page. Each goal is
+// printed with its figure and the figure's ratio to the goal (below 1 meets it).
 // With --agreement it also checks that every document found shows a hit when highlighted.
-// Usage: search_bench BASEDIR [--agreement]
+// Usage: search_bench BASEDIR [--agreement | --query LEMMA,LEMMA...]
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/words.h"
@@ -17,11 +19,14 @@
 #include "search/query.h"
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <new>
 #include <random>
@@ -93,9 +98,9 @@ int32_t lemmaOf(const std::string& upperWord) {
 std::vector<Query> makeQueries(const Book& book, size_t documents) {
     std::mt19937 rng(2024);
     std::vector<Query> queries;
-    for (int size : {1, 2, 3, 5}) {
+    for (int size : {1, 2, 3, 5, 16}) {
         int made = 0;
-        for (int attempt = 0; made < 40 && attempt < 4000; ++attempt) {
+        for (int attempt = 0; made < (size == 16 ? 5 : 40) && attempt < 4000; ++attempt) {
             const int32_t d = int32_t(1 + rng() % documents);
             const std::string upper = upperCp1251(book.page(d));
             std::vector<std::string> words;
@@ -128,7 +133,52 @@ std::vector<Query> makeQueries(const Book& book, size_t documents) {
             for (int k = 0; k < size; ++k) q.lemmas.push_back(bySize[i + size_t(k)].second);
             queries.push_back(q);
         }
+    if (bySize.size() >= 16) {
+        Query q{{}, "frequent 16"};
+        for (size_t k = 0; k < 16; ++k) q.lemmas.push_back(bySize[k].second);
+        queries.push_back(q);
+    }
+    // Words that never meet: frequent lemmas with one of middling frequency (every 7th from the
+    // 20th by size on), the first ten combinations of each size that find no document.
+    for (int size : {2, 3, 5}) {
+        int made = 0;
+        for (size_t mid = 20, i = 0; made < 10 && mid < bySize.size(); mid += 7, i = (i + 1) % (top - 4)) {
+            Query q{{}, "never meet " + std::to_string(size)};
+            for (int k = 0; k + 1 < size; ++k) q.lemmas.push_back(bySize[i + size_t(k)].second);
+            q.lemmas.push_back(bySize[mid].second);
+            if (!evaluateQuery(q.lemmas, book.base + "index").documents.empty()) continue;
+            queries.push_back(q);
+            ++made;
+        }
+    }
     return queries;
+}
+
+// Resident private memory of the process (heap and other anonymous pages) in bytes: what an open
+// index holds in memory of its own. Pages of a mapped file are the system's file cache, shared and
+// given back under pressure; mappedResident counts those of the index.
+long long residentBytes() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("RssAnon:", 0) == 0) return std::atoll(line.c_str() + 8) * 1024;
+    return 0;
+}
+
+long long mappedResident(const std::string& name) {
+    std::ifstream in("/proc/self/smaps");
+    long long bytes = 0;
+    bool inFile = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 16)
+            inFile = line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0;
+        else if (inFile && line.rfind("Rss:", 0) == 0)
+            bytes += std::atoll(line.c_str() + 4) * 1024;
+    }
+    return bytes;
+}
+
+void goal(const char* what, double figure, double limit, const char* unit) {
+    std::printf("GOAL %-58s %10.3f %s (goal under %g, ratio %.2f)\n", what, figure, unit, limit, figure / limit);
 }
 
 // Time to touch every postings byte of the query's terms, already in memory.
@@ -259,6 +309,24 @@ int main(int argc, char** argv) {
     book.base = argv[1];
     if (book.base.back() != '/') book.base += '/';
     const bool checkAgreement = argc > 2 && std::strcmp(argv[2], "--agreement") == 0;
+    if (argc > 3 && std::strcmp(argv[2], "--query") == 0) {
+        // One query's lemma numbers, comma-separated, run 200 times: for a profiler.
+        std::vector<int32_t> lemmas;
+        for (const char* p = argv[3]; *p;) {
+            char* end = nullptr;
+            lemmas.push_back(int32_t(std::strtol(p, &end, 10)));
+            p = *end ? end + 1 : end;
+        }
+        std::vector<double> ms;
+        size_t found = 0;
+        for (int r = 0; r < 200; ++r) {
+            const auto t = Clock::now();
+            found = evaluateQuery(lemmas, book.base + "index").documents.size();
+            ms.push_back(msSince(t));
+        }
+        std::printf("%zu documents; median %.3f ms, fastest %.3f ms\n", found, percentile(ms, 0.5), percentile(ms, 0));
+        return 0;
+    }
     if (!book.table.open(book.base)) {
         std::fprintf(stderr, "search_bench: no document table in %s\n", book.base.c_str());
         return 2;
@@ -267,16 +335,32 @@ int main(int argc, char** argv) {
     const PIndex probe(book.base + "index");
     std::printf("book: %zu documents, %zu index terms\n", documents, probe.termCount());
 
-    const std::vector<Query> queries = makeQueries(book, documents);
-
-    // The first query of the process: the term table is read for the first time.
+    // The first query after the book is opened. A query for a lemma the index lacks opens the index
+    // and reads no postings: what it leaves resident is what the open index holds.
+    std::string table;
+    readFile(book.base + "index.dat", table);
+    if (table.size() < 12) return 2;
+    const int32_t lowest = int32_t(loadU32(table.data()));
+    const int32_t absent[] = {lowest > INT32_MIN ? INT32_MIN : int32_t(loadU32(table.data() + table.size() / 12 * 12 - 12)) + 1};
+    const int32_t first[] = {int32_t(loadU32(table.data() + table.size() / 24 * 12))};
+    const long long residentBefore = residentBytes();
     auto t = Clock::now();
-    evaluateQuery(queries.front().lemmas, book.base + "index");
-    std::printf("first query (term table not yet read): %.3f ms (goal: under 2 ms)\n", msSince(t));
+    evaluateQuery(absent, book.base + "index");
+    const double openMs = msSince(t);
+    const long long residentOpen = residentBytes() - residentBefore;
+    t = Clock::now();
+    evaluateQuery(first, book.base + "index");
+    const double firstMs = openMs + msSince(t);
+    std::printf("first query: %.3f ms, of which %.3f ms opening the index; the open index holds %.0f KB of "
+                "private resident memory (term table %.0f KB)\n",
+                firstMs, openMs, double(residentOpen) / 1024, double(table.size()) / 1024);
+
+    const std::vector<Query> queries = makeQueries(book, documents);
 
     std::map<std::string, std::vector<double>> byKind;
     std::vector<double> all;
-    double evalTotal = 0, readTotal = 0, worstRatio = 0;
+    double evalTotal = 0, readTotal = 0, worstRatio = 0, heaviestRatio = 0, slowestMs = -1;
+    std::string slowest;
     long long peakMax = 0;
     size_t postingsMax = 0;
     for (const Query& q : queries) {
@@ -290,6 +374,11 @@ int main(int argc, char** argv) {
             peakMax = std::max(peakMax, g_peak.load() - before);
         }
         const double ms = percentile(runs, 0.5);
+        if (ms > slowestMs) {
+            slowestMs = ms;
+            slowest = q.kind + ":";
+            for (int32_t l : q.lemmas) slowest += " " + std::to_string(l);
+        }
         byKind[q.kind].push_back(ms);
         all.push_back(ms);
 
@@ -302,22 +391,34 @@ int main(int argc, char** argv) {
             bytes += list.size();
             blocks.emplace_back(list.view());
         }
-        postingsMax = std::max(postingsMax, bytes);
         const double read = readingMs(blocks, 20);
         evalTotal += ms;
         readTotal += read;
         if (bytes > 100000) worstRatio = std::max(worstRatio, ms / read);
+        if (bytes > postingsMax) heaviestRatio = ms / read;
+        postingsMax = std::max(postingsMax, bytes);
     }
     std::printf("queries: %zu; all: median %.3f ms, 90%% %.3f ms, slowest %.3f ms\n", all.size(), percentile(all, 0.5),
                 percentile(all, 0.9), percentile(all, 1.0));
+    std::printf("slowest query: %s\n", slowest.c_str());
     for (const auto& [kind, ms] : byKind)
         std::printf("  %-12s %3zu queries: median %.3f ms, slowest %.3f ms\n", kind.c_str(), ms.size(),
                     percentile(ms, 0.5), percentile(ms, 1.0));
-    std::printf("evaluation / reading the postings from memory: %.1fx over the set, worst %.1fx among queries "
-                "with over 100 KB of postings (goal: within 5x)\n",
-                evalTotal / readTotal, worstRatio);
-    std::printf("peak heap per query: %.2f MB (largest query postings %.2f MB)\n", double(peakMax) / 1e6,
-                double(postingsMax) / 1e6);
+    std::printf("evaluation / reading the postings from memory: %.1fx over the set, %.1fx for the heaviest query "
+                "(%.2f MB), worst %.1fx among queries with over 100 KB of postings\n",
+                evalTotal / readTotal, heaviestRatio, double(postingsMax) / 1e6, worstRatio);
+    std::printf("peak heap per query: %.2f MB (largest query postings %.2f MB); postings file pages resident in "
+                "the mapping after the set: %.2f MB\n",
+                double(peakMax) / 1e6, double(postingsMax) / 1e6, double(mappedResident("/index.ind")) / 1e6);
+    // The goals: the plain book's for a small book, the big book's for one of a million words and more.
+    const bool big = documents > 10000;
+    goal("first query after the book is opened", firstMs, 1, "ms");
+    goal("private resident memory of the open index / its term table", double(residentOpen) / double(table.size()), 1, "x");
+    goal("query median", percentile(all, 0.5) * 1000, big ? 150 : 10, "us");
+    if (big) goal("query 90th percentile", percentile(all, 0.9) * 1000, 500, "us");
+    goal("slowest query", percentile(all, 1.0) * 1000, big ? 1500 : 60, "us");
+    goal("evaluation / reading from memory, over the set", evalTotal / readTotal, 3, "x");
+    goal("evaluation / reading from memory, heaviest query", heaviestRatio, 3, "x");
 
     benchHighlight(book, documents, queries);
     if (checkAgreement) agreement(book, queries);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,15 @@ public:
     // opened or is not a regular file.
     bool open(std::string_view path1251);
     bool isOpen() const { return m_fd >= 0; }
+    int descriptor() const { return m_fd; }
     uint64_t size() const { return m_size; }
+    // The file's size now: it may have been cut or grown since it was opened. 0 when unknown.
+    uint64_t currentSize() const;
+
+    // Whether the path still names the file opened, with the size and times it had then. A file
+    // changed within two seconds of its opening never counts as unchanged: a file system keeps
+    // times that coarsely, so a second write in place could leave them all as they were.
+    bool unchanged() const;
 
     // Reads exactly length bytes at offset into out; false when the range lies outside the file
     // or the read comes back short.
@@ -27,6 +36,37 @@ public:
     bool readAll(std::string& out) const { return readAt(0, m_size, out); }
 
 private:
+    struct Identity {
+        uint64_t device = 0, inode = 0, size = 0;
+        timespec modified{}, changed{};
+        bool operator==(const Identity& o) const;
+    };
     int m_fd = -1;
     uint64_t m_size = 0;
+    std::string m_native; // the path as the system names it
+    Identity m_identity;
+    bool m_recent = true; // changed too shortly before its opening to be told apart by its times
+};
+
+// A book file mapped read-only and read in place. Every read is checked against the size the file
+// has at that moment, not only the size it had when mapped: the pages of a mapping past the end of
+// a file cut since then cannot be read (the process would be killed).
+class MappedFile {
+public:
+    MappedFile() = default;
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    // False when the file cannot be opened or mapped.
+    bool open(std::string_view path1251);
+    uint64_t size() const { return m_file.size(); }
+    bool unchanged() const { return m_file.unchanged(); }
+
+    // The length bytes at offset, in place; false when the file (now) does not hold them all.
+    bool view(uint64_t offset, uint64_t length, std::string_view& out) const;
+
+private:
+    BookFile m_file;
+    const char* m_data = nullptr;
 };

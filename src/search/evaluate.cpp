@@ -7,7 +7,7 @@
 
 std::vector<int32_t> rankDocuments(IndexProcess& process) {
     std::vector<int32_t> documents;
-    process.run();
+    process.runFullClusters();
     if (process.resultCount() == 0) return documents;
     IndexRange range(process.results().data(), process.results().size());
     range.group();

@@ -12,10 +12,10 @@ IndexProcess::IndexProcess(int n)
 
 int IndexProcess::load(const int32_t* terms, std::string_view indexBase) {
     try {
-        PIndex index(indexBase);
+        const std::shared_ptr<const PIndex> index = PIndex::open(indexBase);
         for (int j = 0; j < m_n; ++j) {
-            if (!index.ok()) return kIndexUnusable;
-            if (index.lookup(terms[j], m_lists[j]) == PIndex::Lookup::Damaged) ++m_damaged;
+            if (!index->ok()) return kIndexUnusable;
+            if (index->lookup(terms[j], m_lists[j]) == PIndex::Lookup::Damaged) ++m_damaged;
         }
     } catch (const std::bad_alloc&) {
         for (auto& l : m_lists) l.clear();
@@ -95,6 +95,19 @@ void IndexProcess::run() {
     walk();
 }
 
+void IndexProcess::runFullClusters() {
+    if (runComplete()) return;
+    // runComplete finds every full cluster of lists in order: without one there is none. A term
+    // in no document leaves none either. Lists out of order take the plain walk, which is what
+    // defines their answer.
+    bool inOrder = true;
+    for (int j = 0; j < m_n; ++j) {
+        if (m_lists[j].empty()) return;
+        inOrder = inOrder && m_lists[j].ascending();
+    }
+    if (!inOrder) walk();
+}
+
 // Only clusters holding every term survive to the ranking, and such a cluster can only stand in a
 // document that holds every term. In such a document the walk reaches each term's first occurrence
 // there with every cursor in place (cursors only ever move to the next occurrence or the next
@@ -114,6 +127,9 @@ bool IndexProcess::runComplete() {
     }
     if (m_n == 1) {
         // Every occurrence is a cluster of the one term: a record's clusters are its positions.
+        // Room for the most records the list can hold, so that a long list is not copied as the
+        // results grow (the pages not used are never touched).
+        m_results.reserve(m_lists[0].size() / (kRecordHeader + 2));
         for (const char* r = rec[0]; r != end[0]; r += loadU32(r + 4)) {
             const int32_t count = int32_t((loadU32(r + 4) - kRecordHeader) / 2);
             m_results.push_back({int32_t(loadU32(r)), count}); // documents ascend: one run each
@@ -155,6 +171,8 @@ bool IndexProcess::finishComplete() {
 
 // The walk through one document holding every term, recording the occurrences whose window holds
 // all of them. Once a term has passed its last occurrence here no window can, so the walk stops.
+// The skip below keeps to that order even in records whose positions do not ascend: what it passes
+// over would all be taken, uncounted, before anything else.
 void IndexProcess::countFullClusters(const char* const* rec, uint32_t doc, uint32_t window) {
     const char* p[kMaxQueryTerms];
     const char* pe[kMaxQueryTerms];
@@ -175,11 +193,24 @@ void IndexProcess::countFullClusters(const char* const* rec, uint32_t doc, uint3
             if (key[j] < key[a]) a = j;
             most = std::max(most, key[j]);
         }
-        found += most - key[a] <= window;
+        if (most - key[a] > window) {
+            // No occurrence before most - window can be counted: the term standing at most
+            // stays there until every smaller one has been taken. Take them all at once.
+            const uint32_t from = most - window;
+            for (int j = 0; j < n; ++j)
+                while (key[j] < from) {
+                    p[j] += 2;
+                    if (p[j] == pe[j]) goto done;
+                    key[j] = loadU16(p[j]);
+                }
+            continue;
+        }
+        ++found;
         p[a] += 2;
         if (p[a] == pe[a]) break;
         key[a] = loadU16(p[a]);
     }
+done:
     if (found == 0) return;
     m_results.push_back({int32_t(doc), found});
     m_resultCount += size_t(found);

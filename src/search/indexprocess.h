@@ -27,7 +27,12 @@ public:
     // Gives term j a normalised list made elsewhere; a malformed list is taken as empty.
     void setList(int j, std::string_view list);
 
+    // The whole walk: best() is the largest number of terms found together, results() the
+    // clusters holding that many.
     void run();
+    // Only what the ranking needs, the clusters holding every term: when no such cluster exists
+    // it stops with no results, and best() then only tells that it is below termCount().
+    void runFullClusters();
 
     int termCount() const { return m_n; }
     int best() const { return m_best; }

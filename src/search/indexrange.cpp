@@ -4,6 +4,7 @@
 
 void IndexRange::group() {
     m_groups.clear();
+    m_groups.reserve(m_sourceCount);
     for (size_t i = 0; i < m_sourceCount; ++i) {
         // A wide counter: a document can hold more than 65,535 clusters.
         if (!m_groups.empty() && m_groups.back().document == m_source[i].document)
@@ -24,10 +25,15 @@ size_t IndexRange::cut() {
     const auto reaching = std::partition(m_groups.begin(), m_groups.end(),
                                          [limit](const DocumentGroup& g) { return g.count >= limit; });
     const size_t kept = std::min(kMaxDocuments, size_t(reaching - m_groups.begin()));
-    std::partial_sort(m_groups.begin(), m_groups.begin() + std::ptrdiff_t(kept), reaching,
-                      [](const DocumentGroup& a, const DocumentGroup& b) {
-                          if (a.count != b.count) return a.count > b.count;
-                          return uint32_t(a.document) > uint32_t(b.document);
-                      });
+    const auto better = [](const DocumentGroup& a, const DocumentGroup& b) {
+        if (a.count != b.count) return a.count > b.count;
+        return uint32_t(a.document) > uint32_t(b.document);
+    };
+    // Select the best first (a partition around the 200th), then order only those: a one-word
+    // query can have thousands of groups. Groups that neither order puts first have the same
+    // document, so the documents kept and their order do not depend on how they are found.
+    const auto keptEnd = m_groups.begin() + std::ptrdiff_t(kept);
+    if (keptEnd != reaching) std::nth_element(m_groups.begin(), keptEnd - 1, reaching, better);
+    std::sort(m_groups.begin(), keptEnd, better);
     return kept;
 }

@@ -3,13 +3,31 @@
 #include "platform/paths.h"
 #include "search/postings.h"
 
+#include <mutex>
 
 PIndex::PIndex(std::string_view base1251) {
     const std::string base(base1251);
     if (!m_postings.open(base + ".ind")) return;
-    BookFile table;
-    if (!table.open(base + ".dat") || !table.readAll(m_table)) return;
+    if (!m_tableFile.open(base + ".dat") || !m_tableFile.readAll(m_table)) return;
     m_ok = true;
+}
+
+std::shared_ptr<const PIndex> PIndex::open(std::string_view base1251) {
+    static std::mutex mutex;
+    static std::string keptBase;
+    static std::shared_ptr<const PIndex> kept;
+    std::lock_guard lock(mutex);
+    if (kept && keptBase == base1251 && kept->unchanged()) return kept;
+    // A query still running on the index kept before holds it until it ends.
+    auto index = std::make_shared<const PIndex>(base1251);
+    if (index->ok()) {
+        keptBase = base1251;
+        kept = index;
+    } else {
+        keptBase.clear();
+        kept.reset();
+    }
+    return index;
 }
 
 PIndex::Lookup PIndex::lookup(int32_t key, PostingList& list) const {
@@ -27,14 +45,11 @@ PIndex::Lookup PIndex::lookup(int32_t key, PostingList& list) const {
         else {
             const int32_t offset = int32_t(loadU32(t + mid * kEntrySize + 4));
             const int32_t length = int32_t(loadU32(t + mid * kEntrySize + 8));
-            if (offset < 0 || length < 0 || uint64_t(offset) > m_postings.size() ||
-                uint64_t(length) > m_postings.size() - uint64_t(offset) ||
-                uint64_t(length) > kMaxWholeFile)
+            std::string_view block;
+            if (offset < 0 || length < 0 || uint64_t(length) > kMaxWholeFile ||
+                !m_postings.view(uint64_t(offset), uint64_t(length), block))
                 return Lookup::Damaged;
-            PostingList block;
-            block.allocate(size_t(length));
-            if (!m_postings.readAt(uint64_t(offset), uint64_t(length), block.data())) return Lookup::Damaged;
-            return normalisePostings(block.view(), list) ? Lookup::Found : Lookup::Damaged;
+            return normalisePostings(block, list) ? Lookup::Found : Lookup::Damaged;
         }
     }
     return Lookup::Absent;

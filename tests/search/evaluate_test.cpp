@@ -1,14 +1,15 @@
 // Query evaluation: the cases that show its rules, and a comparison with a brute-force reference
 // on random posting lists.
+#include "indexbytes.h"
 #include "search/evaluate.h"
 #include "search/indexprocess.h"
 #include "search/postings.h"
 #include "support/testenv.h"
-#include "indexbytes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 
 namespace {
@@ -21,14 +22,18 @@ struct Evaluation {
     std::vector<int32_t> documents;
 };
 
+// The whole walk gives best and the clusters; the ranking, which stops early when no cluster can
+// hold every term, gives the documents.
 Evaluation evaluate(const Lists& terms) {
-    IndexProcess process(int(terms.size()));
+    IndexProcess process(int(terms.size())), ranked(int(terms.size()));
     for (int j = 0; j < process.termCount(); ++j) {
         PostingList list;
         EXPECT_TRUE(normalisePostings(encodeBlock(terms[size_t(j)]), list));
         process.setList(j, list.view());
+        ranked.setList(j, list.view());
     }
-    std::vector<int32_t> documents = rankDocuments(process);
+    std::vector<int32_t> documents = rankDocuments(ranked);
+    process.run();
     std::vector<int32_t> results; // one document number per cluster
     for (const DocumentGroup& g : process.results()) results.insert(results.end(), size_t(g.count), g.document);
     EXPECT_EQ(results.size(), process.resultCount());
@@ -222,8 +227,10 @@ Lists randomQuery(std::mt19937& rng) {
     return terms;
 }
 
+// EVALUATE_SEEDS raises the number of random queries for a longer run by hand.
 TEST(Evaluate, AgreesWithTheReferenceOnRandomLists) {
-    constexpr int kSeeds = 2500;
+    const char* seeds = std::getenv("EVALUATE_SEEDS");
+    const int kSeeds = seeds && std::atoi(seeds) > 0 ? std::atoi(seeds) : 2500;
     int withDocuments = 0;
     for (int seed = 0; seed < kSeeds; ++seed) {
         std::mt19937 rng{uint32_t(seed)};

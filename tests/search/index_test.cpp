@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -219,6 +222,39 @@ TEST_F(IndexFilesTest, TermWithAnEmptyRecordIsFoundInItsOtherDocuments) {
     const QueryOutcome q = evaluateQuery(std::vector<int32_t>{1, 2}, base());
     EXPECT_EQ(q.damagedTerms, 0);
     EXPECT_EQ(q.documents, std::vector<int32_t>{7});
+}
+
+TEST_F(IndexFilesTest, PostingsFileCutOrReplacedWhileOpen) {
+    const std::vector<Posting> first = {{7, {1, 2}}};
+    // Pages long: a read past the end of the cut file would reach whole pages beyond it.
+    const std::vector<Posting> second = {{7, {3}}, {8, range(0, 6000)}};
+    const IndexFiles f = buildIndex({{1, first}, {2, second}});
+    write(f);
+    // Files written this moment are opened again for every query: their times could not tell a
+    // second write within the same tick. Older files keep their index open.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    const std::shared_ptr<const PIndex> kept = PIndex::open(base());
+    ASSERT_TRUE(kept->ok());
+    EXPECT_EQ(PIndex::open(base()), kept);
+    EXPECT_EQ(evaluateQuery(std::vector<int32_t>{1, 2}, base()).documents, std::vector<int32_t>{7});
+
+    // Cut in place while mapped: the pages past the new end are never read, the blocks still in
+    // the file are.
+    const std::string ind = dir.file("index.ind");
+    ASSERT_EQ(::truncate(ind.c_str(), off_t(encodeBlock(first).size() + 3)), 0);
+    PostingList list;
+    EXPECT_EQ(kept->lookup(2, list), PIndex::Lookup::Damaged);
+    EXPECT_EQ(kept->lookup(1, list), PIndex::Lookup::Found);
+    EXPECT_EQ(list.view(), normalisedList(first));
+    ASSERT_EQ(::truncate(ind.c_str(), 0), 0);
+    EXPECT_EQ(kept->lookup(1, list), PIndex::Lookup::Damaged);
+    EXPECT_NE(PIndex::open(base()), kept);
+    EXPECT_EQ(evaluateQuery(std::vector<int32_t>{1}, base()).damagedTerms, 1);
+
+    // Written anew: the next query reads the new files.
+    const IndexFiles g = buildIndex({{1, {{9, {4}}}}});
+    write(g);
+    EXPECT_EQ(evaluateQuery(std::vector<int32_t>{1}, base()).documents, std::vector<int32_t>{9});
 }
 
 TEST(DocumentTable, NamesAndTitles) {
