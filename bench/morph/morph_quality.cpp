@@ -9,6 +9,8 @@
 //                                           first lemma, to draw a gold list from
 //        morph_quality --snapshot           every distinct word of both texts with its number,
 //                                           in the golden file's format, for --compare later
+//        morph_quality --frequency DIR      the lemma frequency list of the text files under DIR
+//                                           (bench/morph/frequency.sh makes it)
 // bench/morph/corpus.sh installs both texts.
 #include "corpus.h"
 
@@ -17,6 +19,7 @@
 #include "platform/morph_number.h"
 #include "platform/text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -69,6 +72,29 @@ int sample(const std::vector<Text>& texts, size_t n, unsigned seed) {
                         cp1251ToUtf8(context).c_str());
         }
     }
+    return 0;
+}
+
+// The lemma frequency list of data/morph/frequency.txt: for every token of the texts under dir
+// that has exactly one lemma, a count for that lemma (an ambiguous token says nothing about
+// which of its lemmas is the common one). Lemmas counted at least twice, most frequent first.
+int frequency(const fs::path& dir) {
+    const Corpus c = readProse(dir);
+    std::unordered_map<std::string, size_t> count;
+    for (const std::string& w : c.tokens)
+        if (const auto lemmas = morphLemmas(w); lemmas.size() == 1) ++count[lemmas[0].text];
+    std::vector<std::pair<std::string, size_t>> list;
+    for (const auto& [lemma, n] : count)
+        if (n >= 2) list.emplace_back(lemma, n);
+    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    std::printf("# Lemma frequencies: how many tokens of the corpus have this lemma as their only\n"
+                "# one (%zu files, %zu tokens of 3+ letters). UTF-8, \"LEMMA COUNT\". Made by\n"
+                "# bench/morph/frequency.sh; see docs/morph.md for the corpus.\n",
+                c.files, c.tokens.size());
+    for (const auto& [lemma, n] : list)
+        std::printf("%s %zu\n", cp1251ToUtf8(lemma).c_str(), n);
     return 0;
 }
 
@@ -128,6 +154,7 @@ int main(int argc, char** argv) {
         if (args[i] == "--gold") goldPath = args[i + 1];
         if (args[i] == "--compare") comparePath = args[i + 1];
     }
+    if (args.size() >= 2 && args[0] == "--frequency") return frequency(args[1]);
     std::vector<Text> texts = {{"manual", readCorpus(kManualFolder)},
                                {"prose", readProse(kProseFolder)}};
     if (args.size() >= 3 && args[0] == "--sample")
