@@ -8,18 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 quality=${1:-build/bench/bench/morph/morph_quality}
 [[ -x $quality ]] || { echo "frequency.sh: no $quality (scripts/build.sh bench)" >&2; exit 1; }
-missing=()
-for pkg in manpages-ru fortunes-ru; do
-  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
-done
-if ((${#missing[@]})); then
-  sudo=()
-  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+source bench/morph/packages.sh
+ensure_packages manpages-ru fortunes-ru
 text=$(mktemp -d)
 trap 'rm -rf "$text"' EXIT
 dpkg -L manpages-ru | grep '/man/.*\.gz$' | while read -r page; do
