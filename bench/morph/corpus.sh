@@ -1,14 +1,8 @@
 #!/usr/bin/env bash
-# Installs the real Russian corpus the morphology benchmark measures coverage on: the GIMP user
-# manual in Russian (HTML pages under /usr/share/gimp/2.0/help/ru). Prints the corpus folder.
+# Installs the real Russian texts the morphology benchmarks read: the GIMP user manual in Russian
+# (HTML pages under /usr/share/gimp/2.0/help/ru) and the Russian fortune files (plain UTF-8 text
+# under /usr/share/games/fortunes/ru). Prints the manual's folder.
 set -euo pipefail
-pkg=gimp-help-ru
-status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-if [[ "$status" != "install ok installed" ]]; then
-  sudo=()
-  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "$pkg" >/dev/null
-fi
+source "$(dirname "$0")/packages.sh"
+ensure_packages gimp-help-ru fortunes-ru
 echo /usr/share/gimp/2.0/help/ru

@@ -7,6 +7,8 @@
 //        morph_bench --lemmas WORD...   prints the lemmas of words (UTF-8)
 //        morph_bench --golden N [corpus folder]   prints a golden list: the N most frequent
 //                                                 known corpus words and every supplement word
+#include "corpus.h"
+
 #include "platform/morph.h"
 #include "platform/morph_cache.h"
 #include "platform/morph_load.h"
@@ -38,7 +40,9 @@ double seconds(Clock::time_point a, Clock::time_point b) {
 }
 
 // Processor time of the process: on a shared machine the wall time also counts the others.
-double cpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
+double cpuSeconds() {
+    return double(std::clock()) / CLOCKS_PER_SEC;
+}
 
 long rssKiB() {
     std::ifstream in("/proc/self/status");
@@ -46,80 +50,6 @@ long rssKiB() {
     while (std::getline(in, line))
         if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
     return 0;
-}
-
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// HTML (UTF-8) to plain text: tags dropped (each becomes a space), the common entities and
-// numeric references decoded.
-std::string plainText(const std::string& html) {
-    static const std::map<std::string, unsigned long> kNamed = {
-        {"nbsp", 0xA0}, {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''},
-        {"laquo", 0xAB}, {"raquo", 0xBB}, {"mdash", 0x2014}, {"ndash", 0x2013}, {"hellip", 0x2026}};
-    std::string out;
-    out.reserve(html.size());
-    for (size_t i = 0; i < html.size();) {
-        const char c = html[i];
-        if (c == '<') {
-            const size_t end = html.find('>', i);
-            if (end == std::string::npos) break;
-            out += ' ';
-            i = end + 1;
-        } else if (c == '&') {
-            const size_t semi = html.find(';', i);
-            if (semi != std::string::npos && semi - i <= 10) {
-                const std::string name = html.substr(i + 1, semi - i - 1);
-                unsigned long u = 0;
-                if (!name.empty() && name[0] == '#')
-                    u = name.size() > 1 && (name[1] == 'x' || name[1] == 'X')
-                            ? std::strtoul(name.c_str() + 2, nullptr, 16)
-                            : std::strtoul(name.c_str() + 1, nullptr, 10);
-                else if (auto it = kNamed.find(name); it != kNamed.end())
-                    u = it->second;
-                if (u != 0) {
-                    appendUtf8(out, char32_t(u));
-                    i = semi + 1;
-                    continue;
-                }
-            }
-            out += c;
-            ++i;
-        } else {
-            out += c;
-            ++i;
-        }
-    }
-    return out;
-}
-
-struct Corpus {
-    std::vector<std::string> tokens; // Windows-1251 upper case, 3+ letters
-    size_t bytes = 0;
-    size_t files = 0;
-};
-
-Corpus readCorpus(const fs::path& dir) {
-    Corpus c;
-    std::vector<fs::path> files;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file() && (e.path().extension() == ".html" || e.path().extension() == ".htm"))
-            files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    for (const fs::path& p : files) {
-        const std::string html = readAll(p);
-        c.bytes += html.size();
-        ++c.files;
-        const std::string text = upperCp1251(utf8ToCp1251(plainText(html)));
-        forEachCountedWord(text, 0, [&](size_t start, size_t len, uint32_t) {
-            c.tokens.push_back(text.substr(start, len));
-        });
-    }
-    return c;
 }
 
 bool lemmatize(const std::string& word, int32_t& first) {
@@ -134,7 +64,8 @@ bool lemmatize(const std::string& word, int32_t& first) {
 int golden(size_t count, const fs::path& corpusDir) {
     const Corpus c = readCorpus(corpusDir);
     std::unordered_map<std::string, size_t> freq;
-    for (const std::string& t : c.tokens) ++freq[t];
+    for (const std::string& t : c.tokens)
+        ++freq[t];
     std::vector<std::pair<std::string, size_t>> words(freq.begin(), freq.end());
     std::sort(words.begin(), words.end(), [](const auto& a, const auto& b) {
         return a.second != b.second ? a.second > b.second : a.first < b.first;
@@ -162,7 +93,8 @@ int golden(size_t count, const fs::path& corpusDir) {
         }
     }
     std::printf("# Frozen word -> lemma number mapping: every index ever built depends on it.\n"
-                "# UTF-8, \"WORD NUMBER\"; checked by the morph_dictionary_test test. Never edit a number.\n");
+                "# UTF-8, \"WORD NUMBER\"; checked by the morph_dictionary_test test. Never edit a "
+                "number.\n");
     for (const auto& [w, num] : chosen) {
         const auto lemmas = morphLemmas(w);
         std::printf("%s %d  # %s\n", cp1251ToUtf8(w).c_str(), num,
@@ -185,14 +117,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (args.size() >= 2 && args[0] == "--golden")
-        return golden(std::stoul(args[1]),
-                      args.size() > 2 ? args[2] : "/usr/share/gimp/2.0/help/ru");
+        return golden(std::stoul(args[1]), args.size() > 2 ? args[2] : kManualFolder);
     size_t showAmbiguous = 20;
     if (args.size() >= 2 && args[0] == "--ambiguous") {
         showAmbiguous = std::stoul(args[1]);
         args.erase(args.begin(), args.begin() + 2);
     }
-    const fs::path corpusDir = args.empty() ? "/usr/share/gimp/2.0/help/ru" : args[0];
+    const fs::path corpusDir = args.empty() ? kManualFolder : args[0];
 
     // Load: the shared load first (from the cache file when one is there), then building from
     // the dictionary files for comparison.
@@ -210,15 +141,15 @@ int main(int argc, char** argv) {
         }
         const MorphTable& t = *morphShared();
         size_t bytes = t.formArena.size() + t.textArena.size();
-        for (const auto* v : {&t.formStart, &t.yoForm, &t.yoText, &t.formLemmaStart, &t.formLemmas,
-                              &t.lemmaText, &t.lemmaFormStart, &t.lemmaForms, &t.byNumber,
-                              &t.hashSlots})
+        for (const auto* v :
+             {&t.formStart, &t.yoForm, &t.yoText, &t.formLemmaStart, &t.formLemmas, &t.lemmaText,
+              &t.lemmaFormStart, &t.lemmaForms, &t.byNumber, &t.hashSlots})
             bytes += v->size() * 4;
         bytes += t.lemmaNumber.size() * 4;
         std::printf("shared load (first call, cache file at %s): %.3f s (%.3f s processor), "
                     "tables %.1f MiB, RSS +%.1f MiB\n",
-                    morphCacheFolder().c_str(), seconds(t0, t1), c1 - c0,
-                    double(bytes) / 1048576.0, double(rssKiB() - rss0) / 1024);
+                    morphCacheFolder().c_str(), seconds(t0, t1), c1 - c0, double(bytes) / 1048576.0,
+                    double(rssKiB() - rss0) / 1024);
     }
     {
         const double c0 = cpuSeconds();
@@ -303,7 +234,8 @@ int main(int argc, char** argv) {
     size_t forms = 0;
     c2 = cpuSeconds();
     for (int32_t n : lemmaNumbers)
-        for (int f = 0; f < 256; ++f) forms += size_t(morphBuildForm(0, n, 256, uint8_t(f), out, 4096));
+        for (int f = 0; f < 256; ++f)
+            forms += size_t(morphBuildForm(0, n, 256, uint8_t(f), out, 4096));
     c3 = cpuSeconds();
     std::printf("form dictionary of one lemma (256 calls, processor time): %.1f us, %.1f forms "
                 "on average\n",
@@ -313,7 +245,8 @@ int main(int argc, char** argv) {
     // The readings that decide which lemma the index keys a word by: the frequent words with
     // more than one lemma, for review of the first-lemma rule.
     std::unordered_map<std::string, size_t> freq;
-    for (const std::string& t : c.tokens) ++freq[t];
+    for (const std::string& t : c.tokens)
+        ++freq[t];
     std::vector<std::pair<std::string, size_t>> ambiguous;
     for (const auto& [w, n] : freq)
         if (morphLemmas(w).size() > 1) ambiguous.emplace_back(w, n);
@@ -321,7 +254,8 @@ int main(int argc, char** argv) {
         return a.second != b.second ? a.second > b.second : a.first < b.first;
     });
     size_t ambiguousTokens = 0;
-    for (const auto& a : ambiguous) ambiguousTokens += a.second;
+    for (const auto& a : ambiguous)
+        ambiguousTokens += a.second;
     std::printf("tokens with more than one lemma: %.1f%%; the most frequent:\n",
                 100.0 * double(ambiguousTokens) / double(c.tokens.size()));
     for (size_t i = 0; i < ambiguous.size() && i < showAmbiguous; ++i) {

@@ -18,8 +18,8 @@ bool isParticle(std::string_view part) {
 }
 
 // The form a query word stands for. A hyphenated word stands for one of its parts, because the
-// page scanner counts only runs of letters: the last part of 3 or more letters that the tables
-// know, particles only when no other part is known (docs/morph.md).
+// page scanner counts only runs of letters: the last part of 3 or more letters when the tables
+// know every such part, a particle only when there is no other part (docs/morph.md).
 uint32_t findWord(const MorphTable& t, std::string_view key) {
     if (key.find('-') == std::string_view::npos) return t.find(key);
     std::vector<std::string_view> parts, particles;
@@ -30,9 +30,16 @@ uint32_t findWord(const MorphTable& t, std::string_view key) {
         if (part.size() >= 3) (isParticle(part) ? particles : parts).push_back(part);
         pos = end + 1;
     }
-    for (const auto* list : {&parts, &particles})
-        for (auto it = list->rbegin(); it != list->rend(); ++it)
-            if (const uint32_t f = t.find(*it); f != MorphTable::kNone) return f;
+    // A compound whose parts are not all known is a word of its own (СЕНТ-ЭКЗЮПЕРИ is not
+    // СЕНТ): unknown, rather than one of its parts.
+    uint32_t last = MorphTable::kNone;
+    for (std::string_view part : parts) {
+        last = t.find(part);
+        if (last == MorphTable::kNone) return MorphTable::kNone;
+    }
+    if (last != MorphTable::kNone) return last;
+    for (auto it = particles.rbegin(); it != particles.rend(); ++it)
+        if (const uint32_t f = t.find(*it); f != MorphTable::kNone) return f;
     return MorphTable::kNone;
 }
 

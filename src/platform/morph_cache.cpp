@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Bumped whenever the table layout or the way tables are built changes.
-constexpr uint32_t kFormatVersion = 4;
+constexpr uint32_t kFormatVersion = 5;
 constexpr char kMagic[8] = {'E', 'B', 'M', 'O', 'R', 'P', 'H', '\x1A'};
 constexpr uint32_t kByteOrder = 0x01020304;
 
@@ -217,7 +217,8 @@ std::string morphCacheFolder() {
 std::string morphCacheKey(const MorphSources& src) {
     std::string key = "v";
     key.append(std::to_string(kFormatVersion));
-    for (const std::string* p : {&src.affPath, &src.dicPath, &src.supplementPath, &src.overridesPath})
+    for (const std::string* p :
+         {&src.affPath, &src.dicPath, &src.supplementPath, &src.overridesPath, &src.frequencyPath})
         key.append("|").append(*p);
     for (const std::string* p : {&src.affPath, &src.dicPath}) {
         std::error_code ec;
@@ -228,7 +229,7 @@ std::string morphCacheKey(const MorphSources& src) {
         key.append("|").append(std::to_string(size)).append(":");
         key.append(std::to_string(time.time_since_epoch().count()));
     }
-    for (const std::string* p : {&src.supplementPath, &src.overridesPath}) {
+    for (const std::string* p : {&src.supplementPath, &src.overridesPath, &src.frequencyPath}) {
         std::string bytes;
         if (!readNativeFile(*p, bytes)) return {};
         key.append("|").append(hex(hash64(bytes.data(), bytes.size())));

@@ -27,18 +27,24 @@ MorphSources morphDefaultSources() {
     s.dicPath = dict + "/ru_RU.dic";
     s.supplementPath = data + "/morph/supplement.txt";
     s.overridesPath = data + "/morph/overrides.txt";
+    s.frequencyPath = data + "/morph/frequency.txt";
     return s;
 }
 
 std::string loadMorphTable(const MorphSources& src, MorphTable& out) {
-    std::string aff, dic, sup, ovr;
-    for (auto [path, bytes] : {std::pair{&src.affPath, &aff}, {&src.dicPath, &dic},
-                               {&src.supplementPath, &sup}, {&src.overridesPath, &ovr}})
+    std::string aff, dic, sup, ovr, frq;
+    for (auto [path, bytes] : {std::pair{&src.affPath, &aff},
+                               {&src.dicPath, &dic},
+                               {&src.supplementPath, &sup},
+                               {&src.overridesPath, &ovr},
+                               {&src.frequencyPath, &frq}})
         if (!readNativeFile(*path, *bytes)) return *path + ": cannot be read";
     AffixSet affix;
     if (std::string e = affix.parse(aff); !e.empty()) return src.affPath + ": " + e;
     Supplement supplement;
     if (std::string e = supplement.parse(sup); !e.empty()) return src.supplementPath + ": " + e;
+    if (std::string e = supplement.parseFrequency(frq); !e.empty())
+        return src.frequencyPath + ": " + e;
     LemmaNumbers numbers;
     if (std::string e = numbers.parse(ovr); !e.empty()) return src.overridesPath + ": " + e;
     if (std::string e = buildMorphTable(affix, dic, supplement, numbers, out); !e.empty())

@@ -6,8 +6,8 @@
 #include <string>
 
 struct MorphSources {
-    std::string affPath, dicPath;            // native paths of the hunspell dictionary
-    std::string supplementPath, overridesPath; // native paths of the project's data
+    std::string affPath, dicPath;                             // the hunspell dictionary
+    std::string supplementPath, overridesPath, frequencyPath; // the project's data
 };
 
 // $EBOOK_HUNSPELL_DIR (default the system's hunspell folder) for ru_RU.aff/.dic;

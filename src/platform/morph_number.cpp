@@ -1,5 +1,6 @@
 #include "platform/morph_number.h"
 
+#include "platform/morph_lines.h"
 #include "platform/text.h"
 
 int32_t morphHashNumber(std::string_view key) {
@@ -21,17 +22,7 @@ std::string morphKey(std::string_view word) {
 
 std::string LemmaNumbers::parse(std::string_view text) {
     m_overrides.clear();
-    size_t lineNo = 0;
-    for (size_t pos = 0; pos < text.size();) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        ++lineNo;
-        if (const size_t hash = line.find('#'); hash != std::string_view::npos)
-            line = line.substr(0, hash);
-        line = trimLine(line);
-        if (line.empty()) continue;
+    return forEachDataLine(text, [&](int lineNo, std::string_view line) -> std::string {
         const std::string where = "line " + std::to_string(lineNo) + ": ";
         const size_t space = line.find_first_of(" \t");
         if (space == std::string_view::npos) return where + "expected LEMMA NUMBER";
@@ -46,8 +37,8 @@ std::string LemmaNumbers::parse(std::string_view text) {
         const std::string key = morphKey(utf8ToCp1251(line.substr(0, space), &ok));
         if (!ok) return where + "lemma is not valid UTF-8";
         if (!m_overrides.emplace(key, int32_t(value)).second) return where + "lemma listed twice";
-    }
-    return {};
+        return {};
+    });
 }
 
 int32_t LemmaNumbers::number(std::string_view key) const {

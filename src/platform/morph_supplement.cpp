@@ -1,6 +1,8 @@
 #include "platform/morph_supplement.h"
 
 #include "platform/morph_affix.h"
+#include "platform/morph_lines.h"
+#include "platform/morph_number.h"
 #include "platform/text.h"
 
 namespace {
@@ -19,18 +21,7 @@ bool isWord(std::string_view w) {
 std::string Supplement::parse(std::string_view text) {
     lexemes.clear();
     entries.clear();
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    int lineNo = 0;
-    for (size_t pos = 0; pos < text.size();) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        ++lineNo;
-        if (const size_t hash = line.find('#'); hash != std::string_view::npos)
-            line = line.substr(0, hash);
-        line = trimLine(line);
-        if (line.empty()) continue;
+    return forEachDataLine(text, [&](int lineNo, std::string_view line) -> std::string {
         const std::string where = "line " + std::to_string(lineNo) + ": ";
         bool ok = true;
         const std::string cp = utf8ToCp1251(line, &ok);
@@ -44,7 +35,7 @@ std::string Supplement::parse(std::string_view text) {
                 cp.find_first_of(" \t") != std::string::npos)
                 return where + "expected \"word\", \"word/FLAGS\" or \"lemma: forms\"";
             entries.push_back(std::move(e));
-            continue;
+            return {};
         }
         SupplementLexeme lx;
         lx.line = lineNo;
@@ -66,6 +57,27 @@ std::string Supplement::parse(std::string_view text) {
             (join ? lx.joins : lx.forms).emplace_back(w);
         }
         lexemes.push_back(std::move(lx));
-    }
-    return {};
+        return {};
+    });
+}
+
+std::string Supplement::parseFrequency(std::string_view text) {
+    frequency.clear();
+    return forEachDataLine(text, [&](int lineNo, std::string_view line) -> std::string {
+        const size_t space = line.find(' ');
+        const std::string_view count =
+            space == std::string_view::npos ? "" : line.substr(space + 1);
+        bool ok = true;
+        const std::string word = utf8ToCp1251(line.substr(0, space), &ok);
+        uint64_t n = 0;
+        bool digits = !count.empty() && count.size() <= 9;
+        for (char c : count) {
+            digits = digits && c >= '0' && c <= '9';
+            n = n * 10 + uint64_t(c - '0');
+        }
+        if (!ok || !isWord(word) || !digits)
+            return "line " + std::to_string(lineNo) + ": expected \"LEMMA COUNT\"";
+        frequency[morphKey(upperCp1251(word))] = uint32_t(n);
+        return {};
+    });
 }

@@ -4,8 +4,10 @@
 // docs/morph.md.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct SupplementLexeme {
@@ -24,8 +26,14 @@ struct SupplementEntry {
 struct Supplement {
     std::vector<SupplementLexeme> lexemes; // in file order: earlier lines rank first
     std::vector<SupplementEntry> entries;
+    // Lemma frequencies (data/morph/frequency.txt): the lemma's key (upper case, Ё folded) ->
+    // how many tokens of a corpus had it as their only lemma.
+    std::unordered_map<std::string, uint32_t> frequency;
 
     // Parses the UTF-8 text. Returns an empty string on success, otherwise the line and what is
     // wrong.
     std::string parse(std::string_view utf8);
+    // Parses the frequency list: UTF-8 lines "LEMMA COUNT", '#' starts a comment. Returns an
+    // empty string on success, otherwise the line and what is wrong.
+    std::string parseFrequency(std::string_view utf8);
 };

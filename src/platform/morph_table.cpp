@@ -3,6 +3,7 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -184,12 +185,66 @@ struct Candidate {
     uint32_t prio;
 };
 
-constexpr uint32_t kPrioHeadword = 0x40000000u;
+constexpr uint32_t kPrioJoined = 0x30000000u;
+constexpr uint32_t kPrioHeadword = 0x40000000u;          // of an entry without flags
+constexpr uint32_t kPrioHeadwordInflected = 0x48000000u; // of an entry with a paradigm
 constexpr uint32_t kPrioOther = 0x50000000u;
+constexpr uint32_t kPrioImperative = 0x58000000u;
 constexpr uint32_t kPrioNameHeadword = 0x60000000u;
 constexpr uint32_t kPrioNameOther = 0x70000000u;
 
 bool isCapital(unsigned char c) { return (c >= 0xC0 && c <= 0xDF) || c == 0xA8; }
+
+// hunspell-ru gives a verb's imperative forms with this flag; entries that carry only it are
+// imperatives listed as words of their own ("выбери/B", "скажи/B").
+constexpr char kImperativeFlag = 'B';
+
+bool endsWith(std::string_view s, std::string_view end) {
+    return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
+// An infinitive (upper case): the lemma of a verb.
+bool isVerbLemma(std::string_view key) {
+    static const std::string kEnds[] = {w1251("ТЬ"),   w1251("ТИ"),   w1251("ЧЬ"),
+                                        w1251("ТЬСЯ"), w1251("ТИСЬ"), w1251("ЧЬСЯ")};
+    for (const std::string& e : kEnds)
+        if (endsWith(key, e)) return true;
+    return false;
+}
+
+// The infinitive of a verb in -АВАТЬ(СЯ) whose present form the word is (СОЗДАЕТСЯ ->
+// СОЗДАВАТЬСЯ, ДАЮТ -> ДАВАТЬ: the present drops the ВА), or empty.
+std::string avatOfPresent(std::string_view key) {
+    static const std::pair<std::string, bool> kEndings[] = {
+        {w1251("Ю"), false},   {w1251("ЕШЬ"), false},  {w1251("ЕТ"), false},
+        {w1251("ЕМ"), false},  {w1251("ЕТЕ"), false},  {w1251("ЮТ"), false},
+        {w1251("ЮСЬ"), true},  {w1251("ЕШЬСЯ"), true}, {w1251("ЕТСЯ"), true},
+        {w1251("ЕМСЯ"), true}, {w1251("ЕТЕСЬ"), true}, {w1251("ЮТСЯ"), true}};
+    for (const auto& [end, reflexive] : kEndings) {
+        if (!endsWith(key, end) || key.size() < end.size() + 3) continue;
+        const std::string_view stem = key.substr(0, key.size() - end.size());
+        if (stem.back() != w1251("А")[0]) continue;
+        return std::string(stem) + w1251(reflexive ? "ВАТЬСЯ" : "ВАТЬ");
+    }
+    return {};
+}
+
+// The third person plural present forms an imperative comes from ("ВЫБЕРИ" <- "ВЫБЕРУТ",
+// "ГОВОРИСЬ" <- "ГОВОРЯТСЯ", "ДЕЛАЙ" <- "ДЕЛАЮТ"); empty when the word does not end like one.
+std::vector<std::string> presentOfImperative(std::string_view key) {
+    std::string refl;
+    if (endsWith(key, w1251("СЬ")) || endsWith(key, w1251("СЯ"))) {
+        key.remove_suffix(2);
+        refl = w1251("СЯ");
+    }
+    if (key.size() < 3) return {};
+    const char last = key.back();
+    if (last != w1251("И")[0] && last != w1251("Ь")[0] && last != w1251("Й")[0]) return {};
+    std::vector<std::string> out;
+    for (const char* end : {"УТ", "ЮТ", "АТ", "ЯТ"})
+        out.push_back(std::string(key.substr(0, key.size() - 1)) + w1251(end) + refl);
+    return out;
+}
 
 class Builder {
 public:
@@ -225,13 +280,27 @@ public:
         const uint32_t lemma = lemmaOf(word);
         const std::string lemmaKey(m_lemmas.key(lemma));
         const bool name = isCapital(static_cast<unsigned char>(word[0]));
+        if (m_common.size() <= lemma) m_common.resize(lemma + 1, false);
+        if (!name) m_common[lemma] = true;
+        // A verb's imperatives rank after the other readings of common words: МЫСЛИ is far
+        // more often the noun's plural than the verb's imperative.
+        std::unordered_set<std::string> imperatives;
+        const bool verb = !name && isVerbLemma(lemmaKey);
+        if (verb && flags.find(kImperativeFlag) != std::string_view::npos)
+            m_aff.expand(word, std::string_view(&kImperativeFlag, 1),
+                         [&](std::string_view f) { imperatives.insert(morphKey(upperCp1251(f))); });
+        if (!name && !verb && flags == std::string_view(&kImperativeFlag, 1))
+            m_imperativeEntries.push_back(lemma);
         m_aff.expand(word, flags, [&](std::string_view f) {
             if (f.empty() || f.size() > 255) return;
             const uint32_t form = formOf(f);
-            const bool headword = m_forms.key(form) == lemmaKey;
+            const std::string_view key = m_forms.key(form);
+            const bool headword = key == lemmaKey;
             add(form, lemma,
-                name ? (headword ? kPrioNameHeadword : kPrioNameOther)
-                     : (headword ? kPrioHeadword : kPrioOther));
+                name       ? (headword ? kPrioNameHeadword : kPrioNameOther)
+                : headword ? (flags.empty() ? kPrioHeadword : kPrioHeadwordInflected)
+                : imperatives.count(std::string(key)) ? kPrioImperative
+                                                      : kPrioOther);
             if (m_paradigm.size() <= lemma) m_paradigm.resize(lemma + 1, 0);
             ++m_paradigm[lemma];
         });
@@ -267,21 +336,25 @@ public:
     // Lemmas made so far come from dictionary-format entries; the supplement's lexemes may
     // only join those.
     void markEntries() { m_entryLemmas = m_lemmas.size(); }
+    // Lemmas made so far come from the supplement's entries: words of their own on purpose,
+    // never joined to another paradigm.
+    void markSupplementEntries() { m_supplementLemmas = m_lemmas.size(); }
 
-    std::string finish(const LemmaNumbers& numbers) {
+    std::string finish(const LemmaNumbers& numbers,
+                       const std::unordered_map<std::string, uint32_t>& frequency) {
         MorphArrays& t = m_out;
         const size_t forms = m_forms.size(), lemmas = m_lemmas.size();
         if (forms == 0) return "the dictionary has no words";
 
         m_paradigm.resize(lemmas, 0);
-        std::sort(m_cands.begin(), m_cands.end(), [&](const Candidate& a, const Candidate& b) {
-            if (a.form != b.form) return a.form < b.form;
-            if (a.prio != b.prio) return a.prio < b.prio;
-            if (a.lemma == b.lemma) return false;
-            if (m_paradigm[a.lemma] != m_paradigm[b.lemma])
-                return m_paradigm[a.lemma] > m_paradigm[b.lemma];
-            return m_lemmas.key(a.lemma) < m_lemmas.key(b.lemma);
-        });
+        m_common.resize(lemmas, false);
+        m_frequencyClass.assign(lemmas, 0);
+        for (uint32_t l = 0; l < lemmas; ++l)
+            if (const auto it = frequency.find(std::string(m_lemmas.key(l)));
+                it != frequency.end() && it->second >= 4)
+                m_frequencyClass[l] = uint8_t(1 + std::bit_width(it->second) / 2);
+        sortCandidates();
+        addJoins();
         t.formLemmaStart.assign(forms + 1, 0);
         t.formLemmas.reserve(m_cands.size());
         for (size_t i = 0; i < m_cands.size();) {
@@ -345,7 +418,102 @@ public:
         return {};
     }
 
-private:
+  private:
+    // One order over all lemmas: the larger paradigm first, then by bytes.
+    bool precedes(uint32_t a, uint32_t b) const {
+        if (m_paradigm[a] != m_paradigm[b]) return m_paradigm[a] > m_paradigm[b];
+        return m_lemmas.key(a) < m_lemmas.key(b);
+    }
+
+    // A common word's readings, the headword of an entry with a paradigm and the other lemmas,
+    // are one tier ordered by the lemmas' frequency class first: КОДА is КОД before КОДА (the
+    // coda). The headword of an entry without flags (РЯДОМ, ТЕМ, ПОЧТИ) comes before them: its
+    // own frequency cannot be counted, every token of it being ambiguous.
+    static uint32_t tier(uint32_t prio) {
+        return prio == kPrioOther ? kPrioHeadwordInflected : prio;
+    }
+
+    void sortCandidates() {
+        std::sort(m_cands.begin(), m_cands.end(), [&](const Candidate& a, const Candidate& b) {
+            if (a.form != b.form) return a.form < b.form;
+            if (tier(a.prio) != tier(b.prio)) return tier(a.prio) < tier(b.prio);
+            if (tier(a.prio) == kPrioHeadwordInflected &&
+                m_frequencyClass[a.lemma] != m_frequencyClass[b.lemma])
+                return m_frequencyClass[a.lemma] > m_frequencyClass[b.lemma];
+            if (a.prio != b.prio) return a.prio < b.prio;
+            if (a.lemma == b.lemma) return false;
+            return precedes(a.lemma, b.lemma);
+        });
+    }
+
+    // The readings of a form, in order (the candidates sorted, m_formStart built over them).
+    std::span<const Candidate> readings(uint32_t form) const {
+        return std::span<const Candidate>(m_cands).subspan(
+            m_formStart[form], m_formStart[form + 1] - m_formStart[form]);
+    }
+
+    // The first verb other than `lemma` whose paradigm holds the form as one of its own
+    // non-headword forms; or kNone.
+    uint32_t verbOf(uint32_t form, uint32_t lemma) const {
+        for (const Candidate& c : readings(form))
+            if (c.lemma != lemma && (c.prio == kPrioOther || c.prio == kPrioImperative) &&
+                m_common[c.lemma] && isVerbLemma(m_lemmas.key(c.lemma)))
+                return c.lemma;
+        return MorphTable::kNone;
+    }
+
+    // Verb forms that the dictionary lists as words of their own are joined to their verb,
+    // which becomes the first lemma of all their forms: present forms of verbs in -АВАТЬ that
+    // the verb's entry lacks (СОЗДАЕТСЯ to СОЗДАВАТЬСЯ), and imperatives listed alone, joined
+    // to the verb of their present stem (СКАЖИ to СКАЗАТЬ through СКАЖУТ). A headword that
+    // merely spells a form of another paradigm is not joined: most are words of their own
+    // (ЧЕРНИЛ, ПРАВИЛ, ВОРОТА, ЦВЕТЫ), and the supplement joins the rest (КРАЯ, ЗВЕЗДЫ).
+    // Expects the candidates sorted; leaves them sorted.
+    void addJoins() {
+        const size_t forms = m_forms.size(), lemmas = m_lemmas.size();
+        m_formStart.assign(forms + 1, 0);
+        for (const Candidate& c : m_cands) ++m_formStart[c.form + 1];
+        for (size_t f = 0; f < forms; ++f) m_formStart[f + 1] += m_formStart[f];
+
+        std::vector<uint32_t> target(lemmas, MorphTable::kNone);
+        for (uint32_t s = m_supplementLemmas; s < m_entryLemmas; ++s) {
+            if (!m_common[s]) continue;
+            const std::string verb = avatOfPresent(m_lemmas.key(s));
+            if (verb.empty()) continue;
+            const uint32_t l = m_lemmas.find(verb);
+            if (l != MorphTable::kNone && l != s && m_common[l]) target[s] = l;
+        }
+        for (uint32_t s : m_imperativeEntries) {
+            // Of the verbs found, the one whose infinitive shares most letters with the
+            // imperative: ПОМНИ is ПОМНИТЬ (ПОМНЯТ), not ПОМЯТЬ (ПОМНУТ).
+            const std::string_view key = m_lemmas.key(s);
+            size_t best = 0;
+            for (const std::string& present : presentOfImperative(key)) {
+                const uint32_t f = m_forms.find(present);
+                if (f == MorphTable::kNone) continue;
+                const uint32_t l = verbOf(f, s);
+                if (l == MorphTable::kNone) continue;
+                const std::string_view lk = m_lemmas.key(l);
+                const size_t common =
+                    size_t(std::mismatch(key.begin(), key.end(), lk.begin(), lk.end()).first -
+                           key.begin());
+                if (common > best) {
+                    best = common;
+                    target[s] = l;
+                }
+            }
+        }
+
+        const size_t n = m_cands.size();
+        for (size_t i = 0; i < n; ++i) {
+            const Candidate c = m_cands[i];
+            if (c.prio >= kPrioHeadword && target[c.lemma] != MorphTable::kNone)
+                add(c.form, target[c.lemma], kPrioJoined);
+        }
+        if (m_cands.size() != n) sortCandidates();
+        std::vector<uint32_t>().swap(m_formStart);
+    }
+
     uint32_t addText(std::string_view s) {
         const uint32_t off = uint32_t(m_out.textArena.size());
         m_out.textArena.append(s);
@@ -362,6 +530,14 @@ private:
     std::unordered_set<std::string> m_yoSeen;
     size_t m_entryLemmas = 0; // lemma ids below this come from dictionary-format entries
     std::vector<uint32_t> m_paradigm; // forms the lemma's dictionary entries make (repeats count)
+    std::vector<bool> m_common;       // the lemma has a lower-case (common word) entry
+    // 0 for lemmas counted fewer than 4 times in the frequency list, else a class per two
+    // bits of the count (4-7, 8-31, 32-127, 128-511, ...), so that chance differences of a
+    // few tokens do not reorder readings.
+    std::vector<uint8_t> m_frequencyClass;
+    size_t m_supplementLemmas = 0; // lemma ids below this come from the supplement's entries
+    std::vector<uint32_t> m_imperativeEntries; // lemmas of entries that are imperatives alone
+    std::vector<uint32_t> m_formStart;         // while joining: each form's first candidate
 };
 
 } // namespace
@@ -381,6 +557,7 @@ std::string buildMorphArrays(const AffixSet& aff, std::string_view dic, const Su
     Builder b(aff, out, dic.size());
     // Supplement entries come first so that their spellings are the ones shown.
     for (const SupplementEntry& e : supplement.entries) b.addEntry(e.word, e.flags);
+    b.markSupplementEntries();
 
     if (dic.substr(0, 3) == "\xEF\xBB\xBF") dic.remove_prefix(3);
     bool first = true;
@@ -403,5 +580,5 @@ std::string buildMorphArrays(const AffixSet& aff, std::string_view dic, const Su
     }
     b.markEntries();
     if (std::string e = b.addLexemes(supplement); !e.empty()) return e;
-    return b.finish(numbers);
+    return b.finish(numbers, supplement.frequency);
 }

@@ -27,10 +27,12 @@ struct Sources {
         dir.write("dict/ru_RU.dic", "3\nнога/N\nрука/N\nёж\n");
         dir.write("data/morph/supplement.txt", "нога: ноженька\n");
         dir.write("data/morph/overrides.txt", "РУКА 42\n");
+        dir.write("data/morph/frequency.txt", "РУКА 7\n");
         src.affPath = dir.file("dict/ru_RU.aff");
         src.dicPath = dir.file("dict/ru_RU.dic");
         src.supplementPath = dir.file("data/morph/supplement.txt");
         src.overridesPath = dir.file("data/morph/overrides.txt");
+        src.frequencyPath = dir.file("data/morph/frequency.txt");
     }
 };
 
@@ -149,6 +151,10 @@ TEST(MorphCache, ChangedSourceGetsItsOwnFile) {
     ASSERT_EQ(loadMorphTableCached(s.src, cache, t, &outcome), "");
     EXPECT_EQ(outcome, MorphCacheOutcome::Built);
     EXPECT_NE(t.find(w1251("НОЖИЩА")), MorphTable::kNone);
+    // The frequency list too: it orders the readings.
+    const std::string key2 = morphCacheKey(s.src);
+    s.dir.write("data/morph/frequency.txt", "РУКА 8\n");
+    EXPECT_NE(morphCacheKey(s.src), key2);
     // The dictionary too: its size and time are part of the key.
     s.dir.write("dict/ru_RU.dic", "4\nнога/N\nрука/N\nёж\nуж\n");
     ASSERT_EQ(loadMorphTableCached(s.src, cache, t, &outcome), "");
@@ -224,6 +230,7 @@ TEST(MorphCache, FoldersFromTheEnvironment) {
         EXPECT_EQ(s.dicPath, "/some/dict/ru_RU.dic");
         EXPECT_EQ(s.supplementPath, "/some/data/morph/supplement.txt");
         EXPECT_EQ(s.overridesPath, "/some/data/morph/overrides.txt");
+        EXPECT_EQ(s.frequencyPath, "/some/data/morph/frequency.txt");
     }
     {
         EnvVar xdg("XDG_CACHE_HOME", "/some/cache");

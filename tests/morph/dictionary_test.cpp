@@ -53,6 +53,26 @@ TEST_F(MorphDictionary, FirstLemmas) {
         {"ИХ", "ОНИ"},
         {"ВСЕХ", "ВЕСЬ"},
         {"ЭТОЙ", "ЭТОТ"},
+        {"ЭТО", "ЭТО"},                   // not merged into ЭТОТ, ЧТО, ТОТ, ВЕСЬ
+        {"ЧЕМ", "ЧЕМ"},
+        {"ТЕМ", "ТЕМ"},
+        {"ВСЕГО", "ВСЕГО"},
+        {"ДАНО", "ДАН"},                  // a short participle is not the adjective "данные"
+        {"ДАННЫЕ", "ДАННЫЙ"},
+        {"МЫСЛИ", "МЫСЛЬ"},               // a noun before a verb's imperative
+        {"ПОЧТИ", "ПОЧТИ"},
+        {"СОЗДАЁТСЯ", "СОЗДАВАТЬСЯ"},     // verb forms listed alone join their verb
+        {"СОЗДАЮТСЯ", "СОЗДАВАТЬСЯ"},
+        {"СКАЖИТЕ", "СКАЗАТЬ"},
+        {"ПОМНИТЕ", "ПОМНИТЬ"},
+        {"ВЫБЕРИТЕ", "ВЫБРАТЬ"},          // split paradigms joined by the supplement
+        {"КРАЯХ", "КРАЙ"},
+        {"ЗВЁЗД", "ЗВЕЗДА"},
+        {"ЗВЕЗДАМИ", "ЗВЕЗДА"},
+        {"БЕРЁТ", "БРАТЬ"},               // the frequency list over the headword БЕРЕТ ...
+        {"БЕРЕТАМИ", "БЕРЕТ"},            // ... whose own forms stay its own
+        {"ОТЧЕГО", "ОТЧЕГО"},             // a word without flags keeps its headword first
+        {"РЯДОМ", "РЯДОМ"},
         {"ТРЁМ", "ТРИ"},                  // numerals
         {"ПЯТЬЮ", "ПЯТЬ"},
         {"ТЫСЯЧАМИ", "ТЫСЯЧА"},
@@ -64,7 +84,8 @@ TEST_F(MorphDictionary, FirstLemmas) {
         {"КОЕ-ЧТО", "ЧТО"},
         {"ВСЕ-ТАКИ", "ВЕСЬ"},
         {"ИНТЕРНЕТ-МАГАЗИНА", "МАГАЗИН"},
-        {"МАГАЗИН-ЩЩЩЩ", "МАГАЗИН"},
+        {"МАГАЗИН-ЩЩЩЩ", ""},             // a compound with an unknown part is a word of its own
+        {"СЕНТ-ЭКЗЮПЕРИ", ""},
         {"-ТО", ""},
         {"ПО-", ""},
         {"ЩЩЩЩ", ""},

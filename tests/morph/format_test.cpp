@@ -48,6 +48,27 @@ SFX G N 1
 SFX G   0    а    [^а]
 SFX X N 1
 SFX X   0    вой  о
+# verbs: the imperative (B, as in hunspell-ru), a present with a changed stem
+SFX B N 2
+SFX B   ать  ай   ать
+SFX B   ать  айте ать
+SFX U N 2
+SFX U   брать берут брать
+SFX U   брать беру  брать
+# nouns in -й and a plural entry of their own
+SFX Z N 7
+SFX Z   й    я    й
+SFX Z   й    ю    й
+SFX Z   й    ем   й
+SFX Z   й    е    й
+SFX Z   й    ям   й
+SFX Z   й    ями  й
+SFX Z   й    ях   й
+SFX Y N 2
+SFX Y   я    ям   я
+SFX Y   я    ях   я
+SFX M N 1
+SFX M   0    ай   .
 PFX P Y 1
 PFX P   0    не   .
 PFX Q N 1
@@ -226,10 +247,12 @@ struct Fixture {
     MorphTable t;
     std::string error;
 
-    Fixture(std::string_view dic, std::string_view supplement, std::string_view overrides = "") {
+    Fixture(std::string_view dic, std::string_view supplement, std::string_view overrides = "",
+            std::string_view frequency = "") {
         AffixSet a = parsed(kAff);
         Supplement s;
         EXPECT_EQ(s.parse(supplement), "");
+        EXPECT_EQ(s.parseFrequency(frequency), "");
         LemmaNumbers n;
         EXPECT_EQ(n.parse(overrides), "");
         error = buildMorphTable(a, dic, s, n, t);
@@ -276,6 +299,48 @@ TEST(MorphTable, OrdersLemmasSupplementHeadwordParadigmNames) {
     // Two supplement lines listing one form: the earlier line first.
     EXPECT_EQ(Fixture("2\nстекло/O\nстечь/V\n", "стечь: стекла\nстекло: стекла\n").lemmas("стекла"),
               (V{"СТЕЧЬ", "СТЕКЛО"}));
+}
+
+TEST(MorphTable, ImperativesFrequencyAndJoinedVerbForms) {
+    // A verb's imperative ranks after a common word's other readings, whatever the paradigms.
+    EXPECT_EQ(Fixture("2\nчитать/B\nчит/M\n", "").lemmas("читай"), (V{"ЧИТ", "ЧИТАТЬ"}));
+
+    // The frequency list reorders a common word's readings by their classes of frequency
+    // (4-7, 8-31, 32-127, ...: none below 4), the headword of an entry with a paradigm included; an
+    // entry without flags keeps its headword first (its tokens are all ambiguous, so the list
+    // cannot count it).
+    const std::string_view dic = "3\nкоко/OX\nкок/G\nноги\nнога/N\n";
+    EXPECT_EQ(Fixture(dic, "").lemmas("кока"), (V{"КОКО", "КОК"}));
+    EXPECT_EQ(Fixture(dic, "", "", "КОК 3\n").lemmas("кока"), (V{"КОКО", "КОК"}));
+    EXPECT_EQ(Fixture(dic, "", "", "КОК 4\n").lemmas("кока"), (V{"КОК", "КОКО"}));
+    EXPECT_EQ(Fixture(dic, "", "", "КОК 31\nКОКО 16\n").lemmas("кока"), (V{"КОКО", "КОК"}));
+    EXPECT_EQ(Fixture(dic, "", "", "КОК 32\nКОКО 16\n").lemmas("кока"), (V{"КОК", "КОКО"}));
+    EXPECT_EQ(Fixture(dic, "", "", "НОГА 1000\n").lemmas("ноги"), (V{"НОГИ", "НОГА"}));
+
+    // Verb forms listed as words of their own are joined to their verb: a present form of a
+    // verb in -авать, an imperative through its present stem. A headword that spells another
+    // paradigm's form stays a word of its own (края), as do the supplement's own entries.
+    const Fixture f("5\nсоздавать/B\nсоздает\nвыбрать/U\nвыбери/B\nкрай/Z\nкрая/Y\n", "");
+    ASSERT_EQ(f.error, "");
+    EXPECT_EQ(f.lemmas("создает"), (V{"СОЗДАВАТЬ", "СОЗДАЕТ"}));
+    EXPECT_EQ(f.forms("создает"), V{});
+    EXPECT_EQ(f.lemmas("выбери"), (V{"ВЫБРАТЬ", "ВЫБЕРИ"}));
+    EXPECT_EQ(f.lemmas("края"), (V{"КРАЯ", "КРАЙ"}));
+    EXPECT_EQ(Fixture("1\nсоздавать/B\n", "создает\n").lemmas("создает"), (V{"СОЗДАЕТ"}));
+}
+
+TEST(MorphSupplement, ParsesTheFrequencyList) {
+    Supplement s;
+    ASSERT_EQ(s.parseFrequency("# lemma counts\nКот 12\nёж 4  # comment\n\n"), "");
+    EXPECT_EQ(s.frequency.size(), 2u);
+    EXPECT_EQ(s.frequency[w1251("КОТ")], 12u);
+    EXPECT_EQ(s.frequency[w1251("ЕЖ")], 4u);
+    for (const char* bad : {"кот\n", "кот двенадцать\n", "кот 1 2\n", "кот -1\n", "e-mail 3\n",
+                            "кот 12345678901\n", "\xFF 1\n"}) {
+        Supplement t;
+        EXPECT_EQ(t.parseFrequency(std::string("# x\n") + bad), "line 2: expected \"LEMMA COUNT\"")
+            << bad;
+    }
 }
 
 TEST(MorphTable, JoinsAndYoSpellings) {

@@ -116,8 +116,10 @@ TEST_F(Search, ResultsPageBytesSingleStore) {
 
 TEST_F(Search, ResultsPageBytesPageFile) {
     open(pageFileBook(), "t_srch_p");
+    // "звезды" of the summer triangle page is a form of ЗВЕЗДА like "звезда" and "звёзды".
     search("звезда", false);
     EXPECT_EQ(readUser("search1.htm"), kHead + link("tree/appendix/stars.htm", "Яркие звёзды") +
+                                           link("tree/summer/triangle.htm", "Летний треугольник") +
                                            link("tree/spring/sky.htm", "Весеннее небо") + kTail);
     search("звезда", true);
     auto extract = [&](const char* name) {
@@ -129,6 +131,8 @@ TEST_F(Search, ResultsPageBytesPageFile) {
     };
     EXPECT_EQ(readUser("search1.htm"), kHead + link("tree/appendix/stars.htm", "Яркие звёзды") +
                                            extract("tree/appendix/stars.htm") +
+                                           link("tree/summer/triangle.htm", "Летний треугольник") +
+                                           extract("tree/summer/triangle.htm") +
                                            link("tree/spring/sky.htm", "Весеннее небо") +
                                            extract("tree/spring/sky.htm") + kTail);
 
