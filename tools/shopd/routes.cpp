@@ -1,0 +1,10 @@
+#include "routes.h"
+
+namespace shopd {
+
+void registerRoutes(ShopContext& c) {
+    addAccountRoutes(c);
+    addCatalogueRoutes(c);
+}
+
+} // namespace shopd
