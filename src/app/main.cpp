@@ -14,6 +14,7 @@
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "search/SearchCommands.h"
+#include "shop/ShopCommands.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
     try {
         TForm1 form;
         connectSearchCommands(form);
+        connectShopCommands(form);
         form.show();
         const QString shot = qEnvironmentVariable("EBOOK_SCREENSHOT");
         const int quitMs = qEnvironmentVariableIntValue("EBOOK_AUTOQUIT");
