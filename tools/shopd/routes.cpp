@@ -5,6 +5,7 @@ namespace shopd {
 void registerRoutes(ShopContext& c) {
     addAccountRoutes(c);
     addCatalogueRoutes(c);
+    addPurchaseRoutes(c);
 }
 
 } // namespace shopd

@@ -8,6 +8,7 @@ namespace shopd {
 
 void addAccountRoutes(ShopContext& c);   // registr.php, getpass.php
 void addCatalogueRoutes(ShopContext& c); // getrubs, getglos, getdisks, korzina, loadimg, info
+void addPurchaseRoutes(ShopContext& c); // getkart, getstatus, putzakaz, pay, getdistr, files
 
 void registerRoutes(ShopContext& c);
 
