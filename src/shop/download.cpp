@@ -69,7 +69,9 @@ DownloadOutcome runDownload(T_HTTP& http, const DownloadJob& job, int64_t* heldO
         }
         const int64_t before = len;
         http.Reference = job.host;
-        http.OnTrace = [&](int64_t received) { report(before + received); };
+        // What arrives includes the envelope; the bar never runs ahead of what the chunk adds.
+        const int64_t most = std::min<int64_t>(job.expected, before + kChunkSize);
+        http.OnTrace = [&](int64_t received) { report(std::min(before + received, most)); };
         const ShopAnswer answer =
             shopExchange(http, chunkUrl(job.downloadBase, job.id, len, kChunkSize));
         http.Reference = oldReference;
