@@ -130,6 +130,13 @@ TEST_F(Purchase, BuyDownloadInstallOpenSearchAndRemove) {
     EXPECT_EQ(kart->Size->text(), toQString(sizeText(int32_t(archive.size()))));
     EXPECT_EQ(kart->Cost->text(), QStringLiteral("120 руб."));
     shot(kart.get(), "card-1-not-ordered");
+    kart->Var->setCurrentRow(-1);
+    EXPECT_EQ(kart->orderStatus(), -1);
+    EXPECT_EQ(kart->Zakaz->text(), QStringLiteral("Дистрибутив не выбран"));
+    EXPECT_FALSE(kart->Button->isEnabled());
+    shot(kart.get(), "card-0-no-variant");
+    kart->Var->setCurrentRow(0);
+    EXPECT_EQ(kart->orderStatus(), 1);
 
     // Order: the warning, the payment page handed to the browser, the status "ordered".
     kart->ButtonClick();
@@ -179,8 +186,16 @@ TEST_F(Purchase, BuyDownloadInstallOpenSearchAndRemove) {
     EXPECT_LT(partial, archive.size());
     EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end()));
 
+    // Meanwhile the status check finds no shop.
+    kart->StatusCheck();
+    EXPECT_EQ(kart->Button->text(), QStringLiteral("Проверить соединение"));
+    EXPECT_EQ(kart->Zakaz->text(), QStringLiteral("Ошибка соединения"));
+    shot(kart.get(), "card-5-no-connection");
+
     // The server comes back; the next attempt goes on from the file's end and installs.
     shop.start();
+    kart->ButtonClick(); // in the connection-error state: the status check
+    EXPECT_EQ(kart->orderStatus(), 5);
     messages.messages.clear();
     bar.clear();
     kart->ButtonClick();
