@@ -19,6 +19,7 @@ ShopServer::ShopServer(Store& store, ServerOptions options)
         m_listenSocket = sock;
     });
     m_http.set_keep_alive_timeout(2);
+    m_http.set_tcp_nodelay(true);
     m_http.set_exception_handler(
         [](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
             try {
