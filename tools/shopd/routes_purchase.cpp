@@ -60,44 +60,48 @@ std::optional<OrderRow> findOrder(SqlDb& db, std::int64_t account, long long var
     return OrderRow{cellInt(r[0][0]), int(cellInt(r[0][1])), int(cellInt(r[0][2]))};
 }
 
-// The order status as the card reads it: 1 not ordered, 2 ordered and unpaid, 2 + copies left
-// when paid. 0 for an unknown account or password or variant.
-long long orderStatus(Store& store, Accounts& accounts, const httplib::Request& req) {
+// Runs fn(db, account, variant) for a request of the buyer (em, ps) about a variant (id) that
+// exists; 0 for an unknown account, password or variant.
+template <class F>
+long long forBuyer(Store& store, Accounts& accounts, const httplib::Request& req, F fn) {
     const auto account = accounts.signIn(param(req, "em"), param(req, "ps"));
     const long long variant = numberParam(req, "id", -1);
     if (!account || variant < 0) return 0;
     return store.with([&](SqlDb& db) -> long long {
         if (db.query("SELECT 1 FROM variants WHERE id = ?", {std::int64_t(variant)}).empty())
             return 0;
-        const auto order = findOrder(db, *account, variant);
-        if (!order || order->status < 2) return 1;
-        return order->status == 2 ? 2 : 2 + order->copiesLeft;
+        return fn(db, *account, variant);
+    });
+}
+
+// The order status as the card reads it: 1 not ordered, 2 ordered and unpaid, 2 + copies left
+// when paid.
+long long orderStatus(Store& store, Accounts& accounts, const httplib::Request& req) {
+    return forBuyer(store, accounts, req, [](SqlDb& db, std::int64_t account, long long variant) {
+        const auto order = findOrder(db, account, variant);
+        if (!order || order->status < 2) return 1LL;
+        return order->status == 2 ? 2LL : 2LL + order->copiesLeft;
     });
 }
 
 // putzakaz: the order number (a new order or the unpaid one), -2 when it is paid already, 0 on
 // a wrong account or variant.
 long long placeOrder(Store& store, Accounts& accounts, const httplib::Request& req) {
-    const auto account = accounts.signIn(param(req, "em"), param(req, "ps"));
-    const long long variant = numberParam(req, "id", -1);
-    if (!account || variant < 0) return 0;
-    return store.with([&](SqlDb& db) -> long long {
-        if (db.query("SELECT 1 FROM variants WHERE id = ?", {std::int64_t(variant)}).empty())
-            return 0;
-        auto order = findOrder(db, *account, variant);
-        if (order && order->status >= 3) return -2;
+    return forBuyer(store, accounts, req, [](SqlDb& db, std::int64_t account, long long variant) {
+        auto order = findOrder(db, account, variant);
+        if (order && order->status >= 3) return -2LL;
         if (!order) {
             const bool pg = db.dialect() == Dialect::Postgres;
             db.query(std::string("INSERT INTO orders (account_id, variant_id, status, copies_left, "
                                  "created) VALUES (?, ?, 2, 0, ") +
                          (pg ? "now()::text" : "datetime('now')") + ")" +
                          (pg ? " ON CONFLICT DO NOTHING" : ""),
-                     {*account, std::int64_t(variant)});
-            order = findOrder(db, *account, variant);
+                     {account, std::int64_t(variant)});
+            order = findOrder(db, account, variant);
         } else if (order->status < 2) {
             db.query("UPDATE orders SET status = 2 WHERE id = ?", {order->id});
         }
-        return order ? order->id : 0;
+        return order ? (long long)order->id : 0LL;
     });
 }
 
