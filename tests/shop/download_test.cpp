@@ -17,9 +17,12 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -200,6 +203,33 @@ TEST(Purchase, DownloadResumesAfterTheServerDiesAndInstalls) {
     ASSERT_EQ(list.count(), 2);
     EXPECT_EQ(list.id(0), 77);
     EXPECT_EQ(list.id(1), 51);
+}
+
+TEST(Purchase, AKilledProgramResumesFromItsFile) {
+    Env e;
+    const std::string archive = bookArchive(e.dir, "Kniga", 100000);
+    seedBook(e.shop, archive);
+    e.shop.start();
+    const DownloadJob j = job(e.shop, 51, int32_t(archive.size()));
+    // The program dies in the middle of its second chunk.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        T_HTTP http;
+        DownloadJob dying = j;
+        dying.onProgress = [](int64_t held) {
+            if (held > 40000) ::raise(SIGKILL);
+        };
+        runDownload(http, dying);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::string temp = nativePath(downloadTempFile(51));
+    EXPECT_EQ(fs::file_size(temp), 32000u);
+    T_HTTP http;
+    EXPECT_EQ(runDownload(http, j), DownloadOutcome::Complete);
+    EXPECT_EQ(e.dir.read(fs::relative(temp, e.dir.path()).string()), archive);
 }
 
 TEST(Purchase, FilesOfTheWrongLengthAndBadArchives) {

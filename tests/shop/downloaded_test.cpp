@@ -258,6 +258,41 @@ TEST_F(Purchase, BuyDownloadInstallOpenSearchAndRemove) {
     EXPECT_TRUE(folderExists(bookFolder(51)));
 }
 
+TEST_F(Purchase, ClosingTheCardStopsTheDownloadAndTheNextCardGoesOn) {
+    MessageRecorder messages;
+    shop.kill();
+    shop.seed([](shopd::Store& s) { s.addOrder(s.account(kBuyerEmail)->id, 51, 3); });
+    shop.start();
+    useShop(shop);
+    std::unique_ptr<TKart> kart = createKart(form.get(), kRecord);
+    ASSERT_NE(kart, nullptr);
+    kart->show();
+    ASSERT_EQ(kart->Button->text(), QStringLiteral("Скачать"));
+    // The user closes the card while the bar moves: the chunk under way ends the download.
+    QObject::connect(kart->Progr, &QProgressBar::valueChanged, [&](int v) {
+        if (v >= 30 && kart->isVisible()) kart->BitBtn1->click();
+    });
+    kart->ButtonClick();
+    EXPECT_FALSE(kart->isVisible());
+    EXPECT_EQ(kart->result(), QDialog::Rejected);
+    EXPECT_TRUE(messages.messages.empty());
+    const uintmax_t partial = fs::file_size(nativePath(downloadTempFile(51)));
+    EXPECT_GT(partial, 0u);
+    EXPECT_LT(partial, archive.size());
+    kart.reset();
+
+    // The next card goes on from the file's end.
+    kart = createKart(form.get(), kRecord);
+    ASSERT_NE(kart, nullptr);
+    std::vector<int> bar;
+    QObject::connect(kart->Progr, &QProgressBar::valueChanged, [&](int v) { bar.push_back(v); });
+    kart->ButtonClick();
+    ASSERT_FALSE(bar.empty());
+    EXPECT_GE(bar.front(), int(partial * 100 / archive.size()));
+    EXPECT_EQ(readAll(nativePath(downloadTempFile(51))), archive);
+    EXPECT_EQ(kart->result(), QDialog::Accepted);
+}
+
 TEST_F(Purchase, CardOfAHostileAnswerIsRefused) {
     MessageRecorder messages;
     // A card answer whose variant size does not fit: no card, the unexpected-answer message.
