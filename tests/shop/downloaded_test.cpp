@@ -130,6 +130,10 @@ TEST_F(Purchase, BuyDownloadInstallOpenSearchAndRemove) {
     EXPECT_EQ(kart->Size->text(), toQString(sizeText(int32_t(archive.size()))));
     EXPECT_EQ(kart->Cost->text(), QStringLiteral("120 руб."));
     shot(kart.get(), "card-1-not-ordered");
+    kart->Button1->click(); // "Описание на сайте": the book's page in the browser
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(fetch(opened[0].target).find("Книга о Солнце"), std::string::npos);
+    opened.clear();
     kart->Var->setCurrentRow(-1);
     EXPECT_EQ(kart->orderStatus(), -1);
     EXPECT_EQ(kart->Zakaz->text(), QStringLiteral("Дистрибутив не выбран"));
@@ -209,19 +213,24 @@ TEST_F(Purchase, BuyDownloadInstallOpenSearchAndRemove) {
     EXPECT_EQ(kart->result(), QDialog::Accepted);
     kart.reset();
 
-    // The downloaded-books window lists it; choosing it opens the book in the reader.
-    TSpisProdDn list(form.get());
-    ASSERT_EQ(list.Books.count(), 1);
-    EXPECT_EQ(list.Books.record(0).title, w1251("Солнечная система"));
-    EXPECT_EQ(list.Books.record(0).variant, w1251("Стандарт"));
-    EXPECT_FALSE(list.Books.record(0).cover.empty());
-    list.show();
-    shot(&list, "downloaded-books");
-    list.N1Click();
-    EXPECT_EQ(list.chosenId, 51);
-    EXPECT_EQ(list.result(), QDialog::Accepted);
-    saveAppearanceBeforeDownloadedBook();
-    form->OpenBook(bookFolder(51));
+    // "Загруженные книги" lists it; choosing it opens the book in the reader.
+    bool chosen = false;
+    QTimer::singleShot(0, [&] {
+        auto* list = qobject_cast<TSpisProdDn*>(QApplication::activeModalWidget());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->windowTitle(), QStringLiteral("Список загруженных книг"));
+        ASSERT_EQ(list->Books.count(), 1);
+        EXPECT_EQ(list->Books.record(0).title, w1251("Солнечная система"));
+        EXPECT_EQ(list->Books.record(0).variant, w1251("Стандарт"));
+        EXPECT_FALSE(list->Books.record(0).cover.empty());
+        shot(list, "downloaded-books");
+        list->N1Click();
+        EXPECT_EQ(list->chosenId, 51);
+        chosen = true;
+    });
+    ASSERT_TRUE(form->MenuDownloaded->isEnabled());
+    form->MenuDownloaded->trigger();
+    ASSERT_TRUE(chosen);
     settle();
     EXPECT_EQ(form->RegKey.substr(form->RegKey.size() - 7), "-biblio");
     EXPECT_EQ(form->UserPath(), bookFolder(51) + "\\user\\");
