@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libhunspell-dev hunspell-ru
   libcurl4-openssl-dev liblhasa-dev jlha-utils
-  libsqlite3-dev libcpp-httplib-dev
+  libsqlite3-dev libcpp-httplib-dev libssl-dev libpq-dev postgresql
   fonts-liberation2 fontconfig
   xvfb xauth
   desktop-file-utils

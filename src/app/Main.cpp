@@ -12,6 +12,7 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/viewer.h"
+#include "shop/shopstate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -91,7 +92,8 @@ TForm1::~TForm1() {
 }
 
 void TForm1::loadQuietShopSettings() {
-    // The shop settings arrive with the e-library; until then there is nothing to load.
+    // Quiet: "connect.ini" when there is one, never the settings dialog.
+    readShopSettings(FirstUserPath);
 }
 
 void TForm1::OpenBook(std::string folder) {

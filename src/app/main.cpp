@@ -19,6 +19,7 @@
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "search/SearchCommands.h"
+#include "shop/ShopCommands.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -90,7 +91,8 @@ int main(int argc, char** argv) {
         connectExportCommands(form);
         connectInfoCommands(form);
         connectExamCommands(form);
-        connectAppearanceCommands(form);
+        connectShopCommands(form);
+        connectAppearanceCommands(form); // last: it dresses every menu the others made
         form.show();
         const QString shot = qEnvironmentVariable("EBOOK_SCREENSHOT");
         const int quitMs = qEnvironmentVariableIntValue("EBOOK_AUTOQUIT");

@@ -1,0 +1,28 @@
+// The shop request as the windows use it, the settings loader, the online entry check and the
+// connection settings command. Messages are shown here; the exchange itself is engine code.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// The folder of "connect.ini" and "error.txt": the user folder of the first book opened.
+std::string ShopFolder();
+
+// GET of a complete URL; the bytes after "BIN=" in payload. Returns the payload length (0 or
+// more); 0 with an empty payload when the answer lacks the marker (logged to "error.txt" and
+// reported); -1 with no payload when the exchange failed (reported). The window keeps painting
+// while the request runs; user input waits until it ends.
+int32_t ShopRequest(const std::string& url, std::optional<std::string>& payload);
+
+// The settings loader: quiet is the start-up mode, which never opens the settings dialog.
+void ShopSettingsLoader(bool quiet);
+
+// Writes "connect.ini"; reports a file that cannot be created.
+void SaveShopSettings();
+
+// Before the catalogue, search and cart commands: settings loaded and the password given.
+bool OnlineEntryCheck();
+
+// "Настройки соединения".
+void N58Click();

@@ -1,0 +1,6 @@
+// The e-library's commands on the main window's menus, pop-up menu and toolbar.
+#pragma once
+
+class TForm1;
+
+void connectShopCommands(TForm1& form);
