@@ -10,6 +10,7 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/viewer.h"
+#include "support/benchenv.h"
 
 #include <QApplication>
 #include <QDir>
@@ -128,18 +129,7 @@ void onScreen(TForm1& form) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const fs::path root =
-        argc > 1 ? fs::path(argv[1])
-                 : fs::temp_directory_path() / ("app-bench-" + std::to_string(getpid()));
-    fs::create_directories(root / "env");
-    for (const char* v : {"EBOOK_REGISTRY_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
-        setenv(v, (root / "env").c_str(), 1);
-    setenv("EBOOK_DRIVE_ROOT", (root / "env").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setMessageHook([](const MessageRecord& m) {
-        std::fprintf(stderr, "message: %s\n", cp1251ToUtf8(m.text).c_str());
-        return int(IDCANCEL);
-    });
+    const fs::path root = setUpBenchEnvironment(argc, argv, "app-bench");
     QApplication app(argc, argv);
 
     const fs::path large = root / "large" / "book";

@@ -8,6 +8,7 @@
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "support/benchenv.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -35,18 +36,7 @@ long peakRssKb() {
 } // namespace
 
 int main(int argc, char** argv) {
-    const fs::path root =
-        argc > 1 ? fs::path(argv[1])
-                 : fs::temp_directory_path() / ("appearance-bench-" + std::to_string(getpid()));
-    fs::create_directories(root / "env");
-    for (const char* v : {"EBOOK_REGISTRY_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
-        setenv(v, (root / "env").c_str(), 1);
-    setenv("EBOOK_DRIVE_ROOT", (root / "env").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setMessageHook([](const MessageRecord& m) {
-        std::fprintf(stderr, "message: %s\n", cp1251ToUtf8(m.text).c_str());
-        return int(IDCANCEL);
-    });
+    const fs::path root = setUpBenchEnvironment(argc, argv, "appearance-bench");
     QApplication app(argc, argv);
 
     const fs::path book = root / "run" / "book";
