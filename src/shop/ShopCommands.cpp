@@ -1,10 +1,26 @@
 #include "shop/ShopCommands.h"
 
 #include "app/Main.h"
+#include "platform/shell.h"
 #include "shop/Scrpsw.h"
+#include "shop/Srcfk.h"
+#include "shop/Srclistprod.h"
+#include "shop/Srcrubs.h"
 #include "shop/shopstate.h"
+
+// "INFO-Сервис (ON-LINE)": the info service's page for the open book in the web browser.
+void N64Click() {
+    std::string key = Form1 ? Form1->RegKey : std::string();
+    // Books installed from the shop carry this suffix on their key.
+    if (const size_t cut = key.find("-biblio"); cut != std::string::npos) key.resize(cut);
+    shellOpen(infoUrl("info-service.php?RegKey=" + key + "&v=40"), ".");
+}
 
 void connectShopCommands(TForm1& form) {
     loadShopHosts(WorkFolder);
+    form.connectCommand(Cmd::ShopCatalogue, ONLINE1Click);
+    form.connectCommand(Cmd::ShopSearch, ONLINE2Click);
+    form.connectCommand(Cmd::ShopCart, N57Click);
     form.connectCommand(Cmd::ConnectionSettings, N58Click);
+    form.connectCommand(Cmd::InfoService, N64Click);
 }

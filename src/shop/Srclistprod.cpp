@@ -52,7 +52,8 @@ int32_t FetchCover(const std::string& name, std::string& bytes) {
     QDir().mkpath(QStringLiteral("imgtmp"));
     // The name comes from the shop: a name that would lead out of the cache folder is fetched
     // but never cached.
-    const std::string cached = name.empty() ? std::string() : confinedPath("imgtmp", name);
+    const std::string cached =
+        name.empty() ? std::string() : confinedPath("imgtmp", "imgtmp\\" + name);
     if (!cached.empty() && readFile(cached, bytes)) return int32_t(bytes.size());
     std::optional<std::string> payload;
     const int32_t n = ShopRequest(shopUrl("biblio/loadimg.php?filename=" + shopEncode(name)), payload);
@@ -195,6 +196,10 @@ const QImage* TSpisProd::cover(int32_t record) {
 }
 
 void TSpisProd::fetchPending() {
+    if (ShopRequestRunning()) { // one request at a time: the covers come after it
+        QTimer::singleShot(50, this, &TSpisProd::fetchPending);
+        return;
+    }
     m_fetchQueued = false;
     while (!m_pending.empty()) {
         const std::string name = *m_pending.begin();
