@@ -31,19 +31,7 @@ const std::vector<std::string>& hostileValues() {
     return values;
 }
 
-class InjectionTest : public testing::TestWithParam<Backend> {
-  protected:
-    void SetUp() override {
-        std::string whyNot;
-        store = freshStore(GetParam(), dir, whyNot);
-        if (!store) GTEST_SKIP() << whyNot;
-        fillCatalogue(*store);
-        shop = std::make_unique<RunningShop>(*store, dir.path());
-    }
-    TempDir dir;
-    std::unique_ptr<Store> store;
-    std::unique_ptr<RunningShop> shop;
-};
+using InjectionTest = ShopTest;
 
 TEST_P(InjectionTest, ReadingScriptsLeaveTheStoreAsItWas) {
     const std::string before = store->snapshot();

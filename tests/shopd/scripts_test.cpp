@@ -11,15 +11,8 @@ using namespace shopd;
 
 namespace {
 
-class ScriptsTest : public testing::TestWithParam<Backend> {
+class ScriptsTest : public ShopTest {
   protected:
-    void SetUp() override {
-        std::string whyNot;
-        store = freshStore(GetParam(), dir, whyNot);
-        if (!store) GTEST_SKIP() << whyNot;
-        fillCatalogue(*store);
-        shop = std::make_unique<RunningShop>(*store, dir.path());
-    }
     std::string reg(const std::string& em, const std::string& ps) {
         return shop->payload("/biblio/registr.php", {{"em", em}, {"ps", ps}});
     }
@@ -37,9 +30,6 @@ class ScriptsTest : public testing::TestWithParam<Backend> {
         }
         return mails;
     }
-    TempDir dir;
-    std::unique_ptr<Store> store;
-    std::unique_ptr<RunningShop> shop;
 };
 
 TEST_P(ScriptsTest, RegistrationSignInAndPasswordChange) {
