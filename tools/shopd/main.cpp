@@ -1,6 +1,7 @@
 // shopd: the e-library shop server on a loopback port.
 //   shopd [--db FILE | --pg CONNINFO] [--port N] [--folder DIR] [--threads N]
-//   shopd --demo DIR [--port N]     seeds DIR/shop.db with the demo catalogue (once) and serves it
+//   shopd --demo DIR [--port N] [--bookmake PROGRAM] [--samples DIR]
+//       seeds DIR/shop.db with the demo catalogue (once) and serves it
 #include "demo.h"
 #include "server.h"
 
@@ -20,7 +21,7 @@ void onSignal(int) {
 
 int usage() {
     std::cerr << "usage: shopd [--db FILE | --pg CONNINFO] [--port N] [--folder DIR] "
-                 "[--threads N] [--demo DIR]\n";
+                 "[--threads N] [--demo DIR [--bookmake PROGRAM] [--samples DIR]]\n";
     return 2;
 }
 
@@ -28,6 +29,9 @@ int usage() {
 
 int main(int argc, char** argv) {
     std::string db, pg, demo, folder = ".";
+    shopd::DemoTools tools{std::filesystem::path(argv[0]).parent_path() / ".." / "bookmake" /
+                               "bookmake",
+                           SHOPD_SAMPLES_DIR};
     shopd::ServerOptions opt;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -58,7 +62,7 @@ int main(int argc, char** argv) {
         opt.folder = folder;
         auto store = pg.empty() ? shopd::Store::sqlite(db, size_t(opt.threads))
                                 : shopd::Store::postgres(pg, size_t(opt.threads));
-        if (!demo.empty() && store->empty()) shopd::seedDemo(*store, demo);
+        if (!demo.empty() && store->empty()) shopd::seedDemo(*store, demo, tools);
         shopd::ShopServer server(*store, opt);
         int port = server.bind();
         std::printf("shopd listening on http://127.0.0.1:%d/\n", port);

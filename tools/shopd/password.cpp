@@ -4,13 +4,15 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
+#include <atomic>
 #include <stdexcept>
 #include <vector>
 
 namespace shopd {
 namespace {
 
-constexpr int kIterations = 120000;
+std::atomic<int> g_iterations{120000};
 constexpr size_t kSaltBytes = 16, kHashBytes = 32;
 
 std::string hex(const unsigned char* p, size_t n) {
@@ -55,9 +57,14 @@ void randomBytes(unsigned char* p, size_t n) {
 std::string hashPassword(const std::string& password) {
     unsigned char salt[kSaltBytes];
     randomBytes(salt, sizeof salt);
-    auto key = derive(password, salt, sizeof salt, kIterations, kHashBytes);
-    return "pbkdf2-sha256$" + std::to_string(kIterations) + "$" + hex(salt, sizeof salt) + "$" +
+    int iterations = g_iterations;
+    auto key = derive(password, salt, sizeof salt, iterations, kHashBytes);
+    return "pbkdf2-sha256$" + std::to_string(iterations) + "$" + hex(salt, sizeof salt) + "$" +
            hex(key.data(), key.size());
+}
+
+void setPasswordWork(int iterations) {
+    g_iterations = std::max(1, iterations);
 }
 
 bool verifyPassword(const std::string& password, const std::string& stored) {

@@ -7,6 +7,8 @@
 namespace shopd {
 
 std::string hashPassword(const std::string& password);
+// Iterations for new hashes (tests lower it to run quickly; each hash keeps its own count).
+void setPasswordWork(int iterations);
 // False also for a stored text that is not a hash of ours.
 bool verifyPassword(const std::string& password, const std::string& stored);
 // A fresh password for the password mail: 10 letters and digits without look-alikes.
