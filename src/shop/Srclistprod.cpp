@@ -145,6 +145,7 @@ TSpisProd::TSpisProd(QWidget* owner, std::string payload)
     List->setFont(listFont);
     List->setItemDelegate(new SpisProdDraw(this));
     List->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    List->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // items are as wide as the list
     List->setUniformItemSizes(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

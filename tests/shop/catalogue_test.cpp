@@ -181,18 +181,17 @@ TEST_F(Catalogue, EveryFilterCombinationReachesTheBook) {
     const QString title = piece(target.field(0, FieldTitle));
     const QString developer = piece(target.field(0, FieldDeveloper));
     const QString author = piece(target.field(0, FieldAuthor));
-    // The description comes with the book card; without a card script the information field
-    // stays out of the combinations.
-    QString info;
+    // The description comes with the book card; without a card script a space, which every
+    // description of more than one word holds.
+    QString info = QStringLiteral(" ");
     {
         std::optional<std::string> card;
         MessageRecorder quiet;
         if (ShopRequest(shopUrl("biblio/getkart.php?id=" + id), card) > 0)
             info = piece(std::string(card->c_str()));
     }
-    const int masks = info.isEmpty() ? 64 : 128;
 
-    for (int mask = 0; mask < masks; ++mask) {
+    for (int mask = 0; mask < 128; ++mask) {
         f.Selection.fill(0);
         f.Otbor->clear();
         if (mask & 1) {
