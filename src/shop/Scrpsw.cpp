@@ -3,8 +3,8 @@
 #include "app/Main.h"
 #include "platform/messages.h"
 #include "platform/text.h"
-#include "shop/shopexchange.h"
 #include "shop/Srcgtpass.h"
+#include "shop/shopexchange.h"
 #include "shop/shopstate.h"
 
 #include <QApplication>
@@ -55,13 +55,17 @@ class RequestGuard : public QObject {
 
 } // namespace
 
-std::string ShopFolder() { return FirstUserPath; }
+std::string ShopFolder() {
+    return FirstUserPath;
+}
 
 namespace {
 int g_running = 0; // requests on the stack: timers still run while one waits
 } // namespace
 
-bool ShopRequestRunning() { return g_running > 0; }
+bool ShopRequestRunning() {
+    return g_running > 0;
+}
 
 int32_t ShopRequest(const std::string& url, std::optional<std::string>& payload) {
     payload.reset();

@@ -10,10 +10,7 @@
 
 // "INFO-Сервис (ON-LINE)": the info service's page for the open book in the web browser.
 void N64Click() {
-    std::string key = Form1 ? Form1->RegKey : std::string();
-    // Books installed from the shop carry this suffix on their key.
-    if (const size_t cut = key.find("-biblio"); cut != std::string::npos) key.resize(cut);
-    shellOpen(infoUrl("info-service.php?RegKey=" + key + "&v=40"), ".");
+    shellOpen(infoServiceUrl(Form1 ? Form1->RegKey : std::string()), ".");
 }
 
 void connectShopCommands(TForm1& form) {

@@ -112,8 +112,10 @@ void TFiltrKnig::OtborDblClick() {
     const int p = Otbor->currentRow();
     if (p < 0) return;
     for (uint16_t& entry : Selection) {
-        if (entry == p + 1) entry = 0;
-        else if (entry > p + 1) --entry;
+        if (entry == p + 1)
+            entry = 0;
+        else if (entry > p + 1)
+            --entry;
     }
     delete Otbor->takeItem(p);
 }
@@ -148,10 +150,10 @@ void ONLINE2Click() {
     if (filter.exec() != QDialog::Accepted) return;
     const FilterClauses& c = filter.Clauses;
     std::optional<std::string> payload;
-    const int32_t n = ShopRequest(shopUrl("biblio/getdisks.php?dop=" + std::to_string(c.dop) +
-                                          "&wh=" + shopEncode(c.where) + "&hv=" +
-                                          shopEncode(c.having)),
-                                  payload);
+    const int32_t n =
+        ShopRequest(shopUrl("biblio/getdisks.php?dop=" + std::to_string(c.dop) +
+                            "&wh=" + shopEncode(c.where) + "&hv=" + shopEncode(c.having)),
+                    payload);
     if (n < 0) return;
     if (!payload || bookListCount(*payload) <= 0) {
         messageBox(w1251("По запросу книг не найдено"), w1251("Список книг"), MsgIcon::Stop);

@@ -21,7 +21,8 @@ namespace {
 
 std::vector<std::string> texts(const MessageRecorder& r) {
     std::vector<std::string> out;
-    for (const auto& m : r.messages) out.push_back(cp1251ToUtf8(m.text));
+    for (const auto& m : r.messages)
+        out.push_back(cp1251ToUtf8(m.text));
     return out;
 }
 
@@ -68,8 +69,7 @@ TEST_F(ShopFixture, RegisterSignInChangeAndMail) {
     {
         MessageRecorder r;
         settings("reader@example.org", "secret1", "secret1");
-        EXPECT_EQ(texts(r),
-                  (std::vector<std::string>{"Регистрационные данные успешно изменены!"}));
+        EXPECT_EQ(texts(r), (std::vector<std::string>{"Регистрационные данные успешно изменены!"}));
         EXPECT_EQ(r.messages[0].icon, MsgIcon::Information);
     }
     // The file holds the e-mail, never the password.
@@ -103,8 +103,7 @@ TEST_F(ShopFixture, RegisterSignInChangeAndMail) {
     {
         MessageRecorder r;
         settings("reader@example.org", "secret2", "secret2");
-        EXPECT_EQ(texts(r),
-                  (std::vector<std::string>{"Регистрационные данные успешно изменены!"}));
+        EXPECT_EQ(texts(r), (std::vector<std::string>{"Регистрационные данные успешно изменены!"}));
         EXPECT_FALSE(prompt("secret1"));
         EXPECT_TRUE(prompt("secret2"));
     }
@@ -133,8 +132,9 @@ TEST_F(ShopFixture, LoaderAndEntryCheck) {
         MessageRecorder r;
         onModal<TPassForm>([](TPassForm* d) { closeModal(d, false); });
         EXPECT_FALSE(OnlineEntryCheck());
-        EXPECT_EQ(texts(r), (std::vector<std::string>{
-                                "К сожалению, без установки настроек, работа с магазином невозможна"}));
+        EXPECT_EQ(texts(r),
+                  (std::vector<std::string>{
+                      "К сожалению, без установки настроек, работа с магазином невозможна"}));
         EXPECT_FALSE(Shop().settingsLoaded);
     }
     // Registering in the loader's dialog: the file is read back, then the password prompt.

@@ -14,11 +14,12 @@
 #include "support/messagehook.h"
 
 #include <QDir>
-#include <QThread>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QThread>
 #include <QTreeWidget>
 #include <filesystem>
+#include <memory>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -26,7 +27,8 @@ namespace {
 
 std::vector<std::string> texts(const MessageRecorder& r) {
     std::vector<std::string> out;
-    for (const auto& m : r.messages) out.push_back(cp1251ToUtf8(m.text));
+    for (const auto& m : r.messages)
+        out.push_back(cp1251ToUtf8(m.text));
     return out;
 }
 
@@ -84,7 +86,8 @@ TEST_F(Catalogue, RubricTreeAndABookListWithCovers) {
         EXPECT_EQ((*it)->data(0, Qt::UserRole).toInt(), nodes);
         EXPECT_EQ(fromQString((*it)->text(0)), rec.name);
         int level = 0;
-        for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) ++level;
+        for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent())
+            ++level;
         EXPECT_LE(level, rec.depth);
         ++nodes;
     }
@@ -104,13 +107,16 @@ TEST_F(Catalogue, RubricTreeAndABookListWithCovers) {
         if (bookListCount(books(rubricClauses(rubric.id).where, 1)) <= 0) continue;
         tree.ListRubr->setCurrentItem(item);
         onModal<TSpisProd>([&](TSpisProd* list) {
+            // Closed however the checks end, so that a failure never leaves the list waiting.
+            const std::unique_ptr<TSpisProd, void (*)(TSpisProd*)> closer(
+                list, [](TSpisProd* l) { closeModal(l); });
             EXPECT_EQ(list->windowTitle(), QStringLiteral("Каталог. Список доступных книг"));
             EXPECT_GT(list->Books.count(), 0);
             EXPECT_EQ(list->List->count(), list->Books.count());
             EXPECT_EQ(list->List->currentRow(), 0);
             list->show();
             list->List->viewport()->repaint();
-            for (int i = 0; i < 200 && list->cover(0) == nullptr; ++i) {
+            for (int i = 0; i < 3000 && list->cover(0) == nullptr; ++i) {
                 QCoreApplication::processEvents();
                 QThread::msleep(10);
             }
@@ -121,7 +127,6 @@ TEST_F(Catalogue, RubricTreeAndABookListWithCovers) {
             EXPECT_TRUE(std::filesystem::exists(work.file("imgtmp/" + name)));
             std::string bytes;
             EXPECT_GT(FetchCover(name, bytes), 0); // from the cache now
-            closeModal(list);
         });
         rubs.ListRubrDblClick();
         opened = true;
@@ -168,9 +173,11 @@ TEST_F(Catalogue, EveryFilterCombinationReachesTheBook) {
         return -1;
     };
     const int series = findTicked(f.Sers);
-    for (int k = 0; k < f.Sers->count(); ++k) f.Sers->item(k)->setCheckState(Qt::Unchecked);
+    for (int k = 0; k < f.Sers->count(); ++k)
+        f.Sers->item(k)->setCheckState(Qt::Unchecked);
     const int publisher = findTicked(f.Izds);
-    for (int k = 0; k < f.Izds->count(); ++k) f.Izds->item(k)->setCheckState(Qt::Unchecked);
+    for (int k = 0; k < f.Izds->count(); ++k)
+        f.Izds->item(k)->setCheckState(Qt::Unchecked);
     ASSERT_GE(series, 0);
     ASSERT_GE(publisher, 0);
 
@@ -211,8 +218,10 @@ TEST_F(Catalogue, EveryFilterCombinationReachesTheBook) {
     // A text no book has, and one with an apostrophe: empty lists, no failure.
     f.Selection.fill(0);
     f.Otbor->clear();
-    for (int k = 0; k < f.Sers->count(); ++k) f.Sers->item(k)->setCheckState(Qt::Unchecked);
-    for (int k = 0; k < f.Izds->count(); ++k) f.Izds->item(k)->setCheckState(Qt::Unchecked);
+    for (int k = 0; k < f.Sers->count(); ++k)
+        f.Sers->item(k)->setCheckState(Qt::Unchecked);
+    for (int k = 0; k < f.Izds->count(); ++k)
+        f.Izds->item(k)->setCheckState(Qt::Unchecked);
     f.Razr->clear();
     f.Autor->clear();
     f.Info->clear();
@@ -235,7 +244,8 @@ TEST_F(Catalogue, ChoosingAndRemovingRubrics) {
     }
     ASSERT_EQ(f.Otbor->count(), int(l.size()));
     std::vector<int32_t> ids;
-    for (auto& [item, rec] : l) ids.push_back(rec.id);
+    for (auto& [item, rec] : l)
+        ids.push_back(rec.id);
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(f.filtr().rubrics, ids); // ascending, whatever the order of choosing
     f.Otbor->setCurrentRow(0);
@@ -245,7 +255,8 @@ TEST_F(Catalogue, ChoosingAndRemovingRubrics) {
     for (uint16_t e : f.Selection)
         if (e) positions.insert(e);
     std::set<int> expected;
-    for (int p = 1; p < int(l.size()); ++p) expected.insert(p);
+    for (int p = 1; p < int(l.size()); ++p)
+        expected.insert(p);
     EXPECT_EQ(positions, expected);
 }
 

@@ -26,7 +26,8 @@ namespace {
 
 std::vector<std::string> texts(const MessageRecorder& r) {
     std::vector<std::string> out;
-    for (const auto& m : r.messages) out.push_back(cp1251ToUtf8(m.text));
+    for (const auto& m : r.messages)
+        out.push_back(cp1251ToUtf8(m.text));
     return out;
 }
 
@@ -68,8 +69,9 @@ TEST_F(Damaged, AnswerWithoutMarkerIsLoggedAndReported) {
     EXPECT_EQ(texts(r), (std::vector<std::string>{log, "Корзина пуста", log, "Корзина пуста"}));
     EXPECT_EQ(cp1251ToUtf8(r.messages[0].caption), "Выполнение скрипта");
     const std::string text = work.read("error.txt");
-    const std::string heading = w1251("\r\nОшибка скрипта \"") + s.base() + "biblio/korzina.php?em=&ps=" +
-                                w1251("\" - 0\r\n<b>Fatal error</b>");
+    const std::string heading =
+        w1251("\r\nОшибка скрипта \"") + s.base() +
+        "biblio/korzina.php?em=&ps=" + w1251("\" - 0\r\n<b>Fatal error</b>");
     EXPECT_EQ(text, heading + heading);
 }
 
@@ -84,14 +86,16 @@ TEST_F(Damaged, FailedExchangesGiveTheConnectionMessage) {
     const Row rows[] = {
         {"closed mid-answer", MiniServer::Mode::Cut, list, list.size() - 5},
         {"never answers", MiniServer::Mode::Silent, list, 0},
-        {"error status", MiniServer::Mode::Answer, "HTTP/1.1 500 Oops\r\nContent-Length: 0\r\n\r\n", 0},
+        {"error status", MiniServer::Mode::Answer, "HTTP/1.1 500 Oops\r\nContent-Length: 0\r\n\r\n",
+         0},
     };
     for (const Row& row : rows) {
         MiniServer s([&](const std::string&) { return row.answer; }, row.mode, row.cut);
         at(s);
         MessageRecorder r;
         N57Click();
-        EXPECT_EQ(texts(r), (std::vector<std::string>{kConnection, "Ошибка соединения"})) << row.what;
+        EXPECT_EQ(texts(r), (std::vector<std::string>{kConnection, "Ошибка соединения"}))
+            << row.what;
     }
     // Nothing listening: the rubric tree stays empty; the catalogue's list is "empty".
     MiniServer gone([](const std::string&) { return std::string(); }, MiniServer::Mode::Cut, 0);
@@ -103,7 +107,8 @@ TEST_F(Damaged, FailedExchangesGiveTheConnectionMessage) {
 }
 
 TEST_F(Damaged, BookListsCutShortOrOvercounted) {
-    const std::string rec = "7\0Title\0" "2024\0cover.jpg\0Author\0Dev\0"s;
+    const std::string rec = "7\0Title\0"
+                            "2024\0cover.jpg\0Author\0Dev\0"s;
     const std::pair<const char*, std::string> rows[] = {
         {"truncated record", books(2, rec + rec.substr(0, 9))},
         {"count beyond the payload", books(500, rec)},
@@ -121,26 +126,31 @@ TEST_F(Damaged, BookListsCutShortOrOvercounted) {
         MessageRecorder r;
         bool shown = false;
         const bool listable = bookListCount(answer.substr(4)) > 0;
-        if (listable) onModal<TSpisProd>([&](TSpisProd* list) {
-            shown = true;
-            list->resize(600, 400);
-            list->List->viewport()->repaint();
-            // Every item drawn, the covers asked for, the picture refused.
-            for (int i = 0; i < list->List->count(); ++i) list->List->scrollToItem(list->List->item(i));
-            for (int k = 0; k < 50; ++k) {
-                QCoreApplication::processEvents();
-                QThread::msleep(5);
-            }
-            const QImage* img = list->cover(0);
-            EXPECT_TRUE(!img || img->isNull()) << what;
-            for (int i = -1; i <= list->Books.count(); ++i)
-                for (int f = 0; f < 6; ++f) (void)list->Books.field(i, f);
-            closeModal(list);
-        });
+        if (listable)
+            onModal<TSpisProd>([&](TSpisProd* list) {
+                shown = true;
+                list->resize(600, 400);
+                list->List->viewport()->repaint();
+                // Every item drawn, the covers asked for, the picture refused.
+                for (int i = 0; i < list->List->count(); ++i)
+                    list->List->scrollToItem(list->List->item(i));
+                for (int k = 0; k < 50; ++k) {
+                    QCoreApplication::processEvents();
+                    QThread::msleep(5);
+                }
+                const QImage* img = list->cover(0);
+                EXPECT_TRUE(!img || img->isNull()) << what;
+                for (int i = -1; i <= list->Books.count(); ++i)
+                    for (int f = 0; f < 6; ++f)
+                        (void)list->Books.field(i, f);
+                closeModal(list);
+            });
         N57Click();
         EXPECT_EQ(shown, listable) << what;
-        if (!listable) EXPECT_EQ(texts(r), (std::vector<std::string>{"Корзина пуста"})) << what;
-        else EXPECT_TRUE(r.messages.empty()) << what << ": " << texts(r)[0];
+        if (!listable)
+            EXPECT_EQ(texts(r), (std::vector<std::string>{"Корзина пуста"})) << what;
+        else
+            EXPECT_TRUE(r.messages.empty()) << what << ": " << texts(r)[0];
     }
 }
 

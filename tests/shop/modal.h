@@ -10,8 +10,7 @@
 #include <QWidget>
 #include <functional>
 
-template <typename Dialog>
-void onModal(std::function<void(Dialog*)> act) {
+template <typename Dialog> void onModal(std::function<void(Dialog*)> act) {
     auto* timer = new QTimer;
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, act] {

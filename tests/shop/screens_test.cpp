@@ -1,6 +1,7 @@
 // Pictures of the e-library windows on the demo shop, for looking at: with SHOP_SCREENSHOTS set
 // to a folder, the settings dialog, the rubric tree, a book list with covers and the filter
 // dialog are saved there as PNG files. Without it the test does nothing.
+#include "shop/Scrpsw.h"
 #include "shop/Srcfk.h"
 #include "shop/Srcgtpass.h"
 #include "shop/Srclistprod.h"
@@ -8,7 +9,6 @@
 #include "shop/Srctreekat.h"
 #include "shop/booklist.h"
 #include "shop/filter.h"
-#include "shop/Scrpsw.h"
 #include "shop/shopexchange.h"
 #include "shop/shopstate.h"
 #include "shopserver.h"

@@ -13,7 +13,8 @@ ShopServerProcess::ShopServerProcess() {
     if (!m_process.waitForStarted(10000)) throw std::runtime_error("shopd did not start");
     // Seeding the demo catalogue builds books; the address comes when it is served.
     QByteArray line;
-    while (!line.contains('\n') && m_process.waitForReadyRead(120000)) line += m_process.readLine();
+    while (!line.contains('\n') && m_process.waitForReadyRead(120000))
+        line += m_process.readLine();
     const QByteArray marker = "http://";
     const qsizetype at = line.indexOf(marker);
     if (at < 0) throw std::runtime_error("shopd gave no address: " + line.toStdString());
