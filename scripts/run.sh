@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Sets everything up, builds the reader and the sample book, installs the book and opens it.
+# The demo e-library shop (shopd) runs on a free loopback port while the reader is open.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -24,4 +25,30 @@ if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} && -z ${QT_QPA_PLATFORM:-} ]]; 
   echo "No display to open the reader on; on a machine without one: xvfb-run -a bash scripts/run.sh" >&2
   exit 1
 fi
-exec ../src/app/ebook "$@"
+
+# The demo shop: seeded once into "shop", served on a port the system picks; the reader finds
+# it through "shophosts.txt" in its working folder.
+shopd=../tools/shopd/shopd
+shop_pid=
+if [[ -x $shopd && -d book ]]; then
+  log=shop/shopd.log
+  mkdir -p shop
+  : >"$log"
+  "$shopd" --demo shop --port 0 >"$log" 2>&1 &
+  shop_pid=$!
+  trap 'kill "$shop_pid" 2>/dev/null || true; wait "$shop_pid" 2>/dev/null || true' EXIT
+  url=
+  for _ in $(seq 1 600); do
+    url=$(grep -o 'http://127\.0\.0\.1:[0-9]*/' "$log" | head -n 1 || true)
+    [[ -n $url ]] && break
+    kill -0 "$shop_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [[ -n $url ]]; then
+    printf 'shop = %s\ndownload = %s\ninfo = %s\n' "$url" "$url" "$url" >book/shophosts.txt
+    echo "Demo shop at $url (its catalogue in $out/sample/shop)"
+  else
+    echo "The demo shop did not start; see $out/sample/$log" >&2
+  fi
+fi
+../src/app/ebook "$@"

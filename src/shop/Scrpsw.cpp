@@ -3,8 +3,8 @@
 #include "app/Main.h"
 #include "platform/messages.h"
 #include "platform/text.h"
-#include "shop/shopexchange.h"
 #include "shop/Srcgtpass.h"
+#include "shop/shopexchange.h"
 #include "shop/shopstate.h"
 
 #include <QApplication>
@@ -55,14 +55,39 @@ class RequestGuard : public QObject {
 
 } // namespace
 
-std::string ShopFolder() { return FirstUserPath; }
+std::string ShopFolder() {
+    return FirstUserPath;
+}
+
+namespace {
+int g_running = 0; // requests on the stack: timers still run while one waits
+} // namespace
+
+bool ShopRequestRunning() {
+    return g_running > 0;
+}
 
 int32_t ShopRequest(const std::string& url, std::optional<std::string>& payload) {
     payload.reset();
     ShopAnswer answer;
     {
-        RequestGuard guard;
-        answer = shopExchange(Shop().Http1, url);
+        ++g_running;
+        if (g_running == 1) {
+            RequestGuard guard;
+            answer = shopExchange(Shop().Http1, url);
+        } else {
+            // Reached from a timer while another request waits: the client is busy, so this
+            // one goes through a client of its own with the same settings.
+            const T_HTTP& main = Shop().Http1;
+            T_HTTP own;
+            own.Proxy = main.Proxy;
+            own.Authorization = main.Authorization;
+            own.Reference = main.Reference;
+            own.ConnectTimeout = main.ConnectTimeout;
+            own.TransferTimeout = main.TransferTimeout;
+            answer = shopExchange(own, url);
+        }
+        --g_running;
     }
     switch (answer.status) {
     case ShopStatus::Ok:

@@ -15,6 +15,9 @@ std::string ShopFolder();
 // while the request runs; user input waits until it ends.
 int32_t ShopRequest(const std::string& url, std::optional<std::string>& payload);
 
+// Whether a shop request is waiting for its answer (timers run meanwhile).
+bool ShopRequestRunning();
+
 // The settings loader: quiet is the start-up mode, which never opens the settings dialog.
 void ShopSettingsLoader(bool quiet);
 

@@ -4,3 +4,6 @@
 class TForm1;
 
 void connectShopCommands(TForm1& form);
+
+// "INFO-Сервис (ON-LINE)".
+void N64Click();

@@ -18,7 +18,9 @@
 
 namespace {
 
-QString q(const char* utf8) { return QString::fromUtf8(utf8); }
+QString q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 QLineEdit* secret(QWidget* parent) {
     auto* e = new QLineEdit(parent);
@@ -39,9 +41,10 @@ int ShopAnswerNumber(const std::string& url) {
 TPassForm::TPassForm(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("PassForm"));
     setWindowTitle(q("Настройки магазина"));
-    Label4 = new QLabel(q("Для работы с электронной библиотекой \nнеобходим адрес Вашей электронной "
-                          "почты.\nЭтот адрес будет использован для идентификации\nВаших заказов."),
-                        this);
+    Label4 =
+        new QLabel(q("Для работы с электронной библиотекой \nнеобходим адрес Вашей электронной "
+                     "почты.\nЭтот адрес будет использован для идентификации\nВаших заказов."),
+                   this);
     User = new QLineEdit(this);
     User->setObjectName(QStringLiteral("User"));
     Label5 = new QLabel(q("Выберите пароль для доступа к \nэлектронному магазину"), this);
@@ -148,9 +151,9 @@ void TPassForm::BitBtn1Click() {
     applyProxy(Shop().Http1, Check->isChecked(),
                fromQString(proxy->text()) + ":" + fromQString(port->text()), user, userPass);
     ShopState& shop = Shop();
-    const int answer = ShopAnswerNumber(
-        shopUrl("biblio/registr.php?em=" + shopEncode(email) + "&ps=" +
-                shopEncode(shop.settings.password) + "&nps=" + shopEncode(typedPass)));
+    const int answer = ShopAnswerNumber(shopUrl("biblio/registr.php?em=" + shopEncode(email) +
+                                                "&ps=" + shopEncode(shop.settings.password) +
+                                                "&nps=" + shopEncode(typedPass)));
     if (answer == 2) {
         messageBox(w1251("Такой email уже есть"), caption, MsgIcon::Stop);
         return;
@@ -218,9 +221,8 @@ TPsForm::TPsForm(QWidget* owner) : QDialog(owner) {
 void TPsForm::BitBtn1Click() {
     ShopState& shop = Shop();
     const std::string typed = fromQString(Pass->text());
-    const int answer = ShopAnswerNumber(shopUrl("biblio/registr.php?em=" +
-                                                shopEncode(shop.settings.email) +
-                                                "&ps=" + shopEncode(typed)));
+    const int answer = ShopAnswerNumber(shopUrl(
+        "biblio/registr.php?em=" + shopEncode(shop.settings.email) + "&ps=" + shopEncode(typed)));
     if (answer == 1) {
         shop.settings.password = typed;
         shop.signedIn = true;

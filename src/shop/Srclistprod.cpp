@@ -21,7 +21,9 @@ std::function<void(TSpisProd& list, int32_t index)> ShowBookCard;
 namespace {
 
 // Colour values as 0x00BBGGRR.
-QColor colourValue(uint32_t v) { return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int(v >> 16)); }
+QColor colourValue(uint32_t v) {
+    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int(v >> 16));
+}
 
 const QColor kTitleColour = colourValue(0x754F14);
 const QColor kTitleBand = colourValue(0xFBE6C9);
@@ -52,10 +54,12 @@ int32_t FetchCover(const std::string& name, std::string& bytes) {
     QDir().mkpath(QStringLiteral("imgtmp"));
     // The name comes from the shop: a name that would lead out of the cache folder is fetched
     // but never cached.
-    const std::string cached = name.empty() ? std::string() : confinedPath("imgtmp", name);
+    const std::string cached =
+        name.empty() ? std::string() : confinedPath("imgtmp", "imgtmp\\" + name);
     if (!cached.empty() && readFile(cached, bytes)) return int32_t(bytes.size());
     std::optional<std::string> payload;
-    const int32_t n = ShopRequest(shopUrl("biblio/loadimg.php?filename=" + shopEncode(name)), payload);
+    const int32_t n =
+        ShopRequest(shopUrl("biblio/loadimg.php?filename=" + shopEncode(name)), payload);
     if (n > 0 && !cached.empty()) writeFileAtomic(cached, *payload);
     if (payload) bytes = std::move(*payload);
     return n;
@@ -144,6 +148,7 @@ TSpisProd::TSpisProd(QWidget* owner, std::string payload)
     List->setFont(listFont);
     List->setItemDelegate(new SpisProdDraw(this));
     List->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    List->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // items are as wide as the list
     List->setUniformItemSizes(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -160,7 +165,8 @@ TSpisProd::TSpisProd(QWidget* owner, std::string payload)
     connect(N4, &QAction::triggered, this, &QDialog::reject);
     connect(List, &QListWidget::itemDoubleClicked, this, &TSpisProd::N1Click);
 
-    for (int32_t i = 0; i < Books.count(); ++i) List->addItem(QStringLiteral("-"));
+    for (int32_t i = 0; i < Books.count(); ++i)
+        List->addItem(QStringLiteral("-"));
     if (Books.count() > 0) List->setCurrentRow(0);
 }
 
@@ -179,7 +185,8 @@ QFont TSpisProd::rowFont(bool bold) const {
 }
 
 int TSpisProd::itemHeight(const std::string& title) const {
-    const int lines = int(wrapTitle(toQString(title), titleFont(), List->viewport()->width() - 135).size());
+    const int lines =
+        int(wrapTitle(toQString(title), titleFont(), List->viewport()->width() - 135).size());
     return std::max(20 * lines + 84, 105);
 }
 
@@ -195,6 +202,10 @@ const QImage* TSpisProd::cover(int32_t record) {
 }
 
 void TSpisProd::fetchPending() {
+    if (ShopRequestRunning()) { // one request at a time: the covers come after it
+        QTimer::singleShot(50, this, &TSpisProd::fetchPending);
+        return;
+    }
     m_fetchQueued = false;
     while (!m_pending.empty()) {
         const std::string name = *m_pending.begin();
@@ -225,9 +236,9 @@ void N57Click() {
     if (!OnlineEntryCheck()) return;
     const ShopSettings& s = Shop().settings;
     std::optional<std::string> payload;
-    ShopRequest(shopUrl("biblio/korzina.php?em=" + shopEncode(s.email) + "&ps=" +
-                        shopEncode(s.password)),
-                payload);
+    ShopRequest(
+        shopUrl("biblio/korzina.php?em=" + shopEncode(s.email) + "&ps=" + shopEncode(s.password)),
+        payload);
     if (!payload) {
         messageBox(w1251("Ошибка соединения"), w1251("Корзина"), MsgIcon::Stop);
         return;

@@ -35,8 +35,8 @@ void TTreeKat::loadTree(const std::vector<RubricRecord>& rubrics) {
         size_t spaces = line.find_first_not_of(' ');
         if (spaces == std::string::npos) spaces = line.size();
         const size_t level = std::min(spaces, parents.size());
-        auto* item = level == 0 ? new QTreeWidgetItem(ListRubr)
-                                : new QTreeWidgetItem(parents[level - 1]);
+        auto* item =
+            level == 0 ? new QTreeWidgetItem(ListRubr) : new QTreeWidgetItem(parents[level - 1]);
         item->setText(0, toQString(line.substr(spaces)));
         item->setData(0, Qt::UserRole, index++);
         parents.resize(level);

@@ -13,21 +13,35 @@ struct Entity {
 
 // Searched in order; the replacement bytes are Windows-1251 bytes as they stand.
 const Entity kEntities[] = {
-    {"NBSP", "\x01"},     {"AACUTE", "\xE1"}, {"ACIRC", "\xE2"},  {"AELIG", "\xE6"},
-    {"AGRAVE", "\xE0"},   {"AMP", "\x26"},    {"ARING", "\xE5"},  {"ATILDE", "\xE3"},
-    {"AUML", "\xE4"},     {"CCEDIL", "\xE7"}, {"DIVIDE", "\xF7"}, {"EACUTE", "\xE9"},
-    {"ECIRC", "\xEA"},    {"EGRAVE", "\xE8"}, {"ETH", "\xF0"},    {"EUML", "\xEB"},
-    {"GT", "\x3E"},       {"IACUTE", "\xED"}, {"ICIRC", "\xEE"},  {"IGRAVE", "\xEC"},
-    {"IUML", "\xEF"},     {"LT", "\x3C"},     {"NTILDE", "\xF1"}, {"OACUTE", "\xF3"},
-    {"OCIRC", "\xF4"},    {"OGRAVE", "\xF2"}, {"OSLASH", "\xF8"}, {"OTILDE", "\xF5"},
-    {"OUML", "\xF6"},     {"QUOT", "\x22"},   {"SZLIG", "\xDF"},  {"THORN", "\xFE"},
-    {"UACUTE", "\xFA"},   {"UCIRC", "\xFB"},  {"UGRAVE", "\xF9"}, {"UUML", "\xFC"},
-    {"YACUTE", "\xFD"},   {"YUML", "\xFF"},   {"TRADE", "\x54\x4D"},
-    {"#8212", "\x2D\x2D"}, {"#9484", "\x03"}, {"#9472", "\x04"},  {"#9516", "\x05"},
-    {"#9474", "\x06"},    {"#9500", "\x07"},  {"#9508", "\x08"},  {"#9488", "\x0F"},
-    {"#9492", "\x10"},    {"#9496", "\x11"},  {"#9524", "\x12"},  {"#9532", "\x13"},
-    {"LAQUO", "\x22"},    {"RAQUO", "\x22"},  {"DEG", "\xB0"},    {"TILDE", "\x7E"},
-    {"NDASH", "\x2D"},    {"MDASH", "\x2D\x2D"}, {"#9", "\x20\x20\x20\x20"},
+    {"NBSP", "\x01"},        {"AACUTE", "\xE1"},
+    {"ACIRC", "\xE2"},       {"AELIG", "\xE6"},
+    {"AGRAVE", "\xE0"},      {"AMP", "\x26"},
+    {"ARING", "\xE5"},       {"ATILDE", "\xE3"},
+    {"AUML", "\xE4"},        {"CCEDIL", "\xE7"},
+    {"DIVIDE", "\xF7"},      {"EACUTE", "\xE9"},
+    {"ECIRC", "\xEA"},       {"EGRAVE", "\xE8"},
+    {"ETH", "\xF0"},         {"EUML", "\xEB"},
+    {"GT", "\x3E"},          {"IACUTE", "\xED"},
+    {"ICIRC", "\xEE"},       {"IGRAVE", "\xEC"},
+    {"IUML", "\xEF"},        {"LT", "\x3C"},
+    {"NTILDE", "\xF1"},      {"OACUTE", "\xF3"},
+    {"OCIRC", "\xF4"},       {"OGRAVE", "\xF2"},
+    {"OSLASH", "\xF8"},      {"OTILDE", "\xF5"},
+    {"OUML", "\xF6"},        {"QUOT", "\x22"},
+    {"SZLIG", "\xDF"},       {"THORN", "\xFE"},
+    {"UACUTE", "\xFA"},      {"UCIRC", "\xFB"},
+    {"UGRAVE", "\xF9"},      {"UUML", "\xFC"},
+    {"YACUTE", "\xFD"},      {"YUML", "\xFF"},
+    {"TRADE", "\x54\x4D"},   {"#8212", "\x2D\x2D"},
+    {"#9484", "\x03"},       {"#9472", "\x04"},
+    {"#9516", "\x05"},       {"#9474", "\x06"},
+    {"#9500", "\x07"},       {"#9508", "\x08"},
+    {"#9488", "\x0F"},       {"#9492", "\x10"},
+    {"#9496", "\x11"},       {"#9524", "\x12"},
+    {"#9532", "\x13"},       {"LAQUO", "\x22"},
+    {"RAQUO", "\x22"},       {"DEG", "\xB0"},
+    {"TILDE", "\x7E"},       {"NDASH", "\x2D"},
+    {"MDASH", "\x2D\x2D"},   {"#9", "\x20\x20\x20\x20"},
     {"REG", "\x28\x72\x29"},
 };
 static_assert(std::size(kEntities) == 59);
@@ -82,7 +96,8 @@ BookList::BookList(std::string payload) : m_payload(std::move(payload)) {
             if (m_payload[pos++] == '\0') ++zeros;
         if (zeros == 6) ++m_present;
         // A record cut by the payload's end is there in part: its complete fields are shown.
-        else if (m_offsets.back() < len) ++m_present;
+        else if (m_offsets.back() < len)
+            ++m_present;
     }
 }
 

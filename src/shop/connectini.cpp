@@ -6,7 +6,8 @@ namespace {
 
 std::string complemented(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = char(~static_cast<unsigned char>(c));
+    for (char& c : out)
+        c = char(~static_cast<unsigned char>(c));
     return out;
 }
 
@@ -16,7 +17,8 @@ std::string connectIniBytes(const ShopSettings& s) {
     std::string out(21, '\0');
     std::memcpy(out.data(), s.proxyHost.data(), std::min<size_t>(s.proxyHost.size(), 16));
     const auto port = static_cast<uint32_t>(s.proxyPort);
-    for (int i = 0; i < 4; ++i) out[16 + i] = char((port >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        out[16 + i] = char((port >> (8 * i)) & 0xFF);
     out[20] = s.useProxy ? 1 : 0;
     out += complemented(s.email + "$$" + s.proxyUser + "$$" + s.proxyPassword);
     return out;

@@ -55,8 +55,10 @@ FilterClauses buildFilterClauses(const TFiltr& f) {
         if (t.text.empty()) continue;
         std::string form = w.empty() ? t.alone : t.appended;
         form.replace(form.find("%s"), 2, quoted(t.text));
-        if (w.empty()) w = form;
-        else w += form;
+        if (w.empty())
+            w = form;
+        else
+            w += form;
     }
     c.having = kHavingClause;
     return c;

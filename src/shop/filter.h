@@ -7,9 +7,9 @@
 #include <vector>
 
 struct TFiltr {
-    std::vector<int32_t> rubrics;    // ascending ids
-    std::vector<int16_t> series;     // ticked, in list order
-    std::vector<int16_t> publishers; // ticked, in list order
+    std::vector<int32_t> rubrics;               // ascending ids
+    std::vector<int16_t> series;                // ticked, in list order
+    std::vector<int16_t> publishers;            // ticked, in list order
     std::string title, info, author, developer; // as typed, Windows-1251
 };
 

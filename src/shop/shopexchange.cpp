@@ -52,7 +52,8 @@ ShopAnswer shopExchange(T_HTTP& http, const std::string& url) {
     return answer;
 }
 
-bool appendScriptError(const std::string& logPath1251, std::string_view url, std::string_view body) {
+bool appendScriptError(const std::string& logPath1251, std::string_view url,
+                       std::string_view body) {
     FILE* f = std::fopen(nativePath(logPath1251).c_str(), "ab");
     if (!f) return false;
     const std::string heading =

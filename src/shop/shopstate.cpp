@@ -7,7 +7,8 @@
 namespace {
 
 std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
         s.remove_suffix(1);
     return s;
@@ -29,7 +30,8 @@ std::string lowerAscii(std::string_view s) {
 std::string percentDecoded(std::string_view s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+        if (s[i] == '%' && i + 2 < s.size() &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
             std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
             out += char(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
             i += 2;
@@ -81,9 +83,12 @@ ShopHosts parseShopHosts(std::string_view text) {
         const std::string key = lowerAscii(trimmed(line.substr(0, eq)));
         const std::string_view value = trimmed(line.substr(eq + 1));
         if (value.empty()) continue;
-        if (key == "shop") hosts.shop = withSlash(value);
-        else if (key == "download") hosts.download = withSlash(value);
-        else if (key == "info") hosts.info = withSlash(value);
+        if (key == "shop")
+            hosts.shop = withSlash(value);
+        else if (key == "download")
+            hosts.download = withSlash(value);
+        else if (key == "info")
+            hosts.info = withSlash(value);
     }
     return hosts;
 }
@@ -103,8 +108,8 @@ ShopState& Shop() {
 
 void loadShopHosts(const std::string& workFolder1251) {
     std::string text;
-    const std::string path =
-        workFolder1251.empty() ? std::string(kShopHostsFile) : workFolder1251 + "\\" + kShopHostsFile;
+    const std::string path = workFolder1251.empty() ? std::string(kShopHostsFile)
+                                                    : workFolder1251 + "\\" + kShopHostsFile;
     Shop().hosts = readFile(path, text) ? parseShopHosts(text) : ShopHosts{};
     Shop().Http1.Reference = hostOfUrl(Shop().hosts.shop);
 }
@@ -119,12 +124,19 @@ std::string infoUrl(std::string_view pathAndQuery) {
     return Shop().hosts.info + std::string(pathAndQuery);
 }
 
+std::string infoServiceUrl(std::string regKey) {
+    if (const size_t cut = regKey.find("-biblio"); cut != std::string::npos) regKey.resize(cut);
+    return infoUrl("info-service.php?RegKey=" + regKey + "&v=40");
+}
+
 void applyProxy(T_HTTP& http, bool useProxy, const std::string& proxy, const std::string& user,
                 const std::string& password) {
     if (useProxy) {
         http.Proxy = proxy;
-        if (!user.empty()) http.SetProxyAuthorization(user, password);
-        else http.Authorization.clear();
+        if (!user.empty())
+            http.SetProxyAuthorization(user, password);
+        else
+            http.Authorization.clear();
     } else {
         http.Proxy.clear();
         http.Authorization.clear();
@@ -163,8 +175,10 @@ void importSystemProxy(ShopSettings& s, std::string_view shopBaseUrl) {
             c == std::string_view::npos ? std::string() : percentDecoded(credentials.substr(c + 1));
     }
     std::string shopHost = hostOfUrl(shopBaseUrl);
-    if (!shopHost.empty() && shopHost.front() == '[') shopHost = shopHost.substr(1, shopHost.find(']') - 1);
-    else shopHost = shopHost.substr(0, shopHost.find(':'));
+    if (!shopHost.empty() && shopHost.front() == '[')
+        shopHost = shopHost.substr(1, shopHost.find(']') - 1);
+    else
+        shopHost = shopHost.substr(0, shopHost.find(':'));
     s.useProxy = !noProxyNames(shopHost);
 }
 
@@ -172,7 +186,9 @@ std::string connectIniPath(const std::string& shopFolder1251) {
     return shopFolder1251 + "connect.ini";
 }
 
-std::string errorLogPath(const std::string& shopFolder1251) { return shopFolder1251 + "error.txt"; }
+std::string errorLogPath(const std::string& shopFolder1251) {
+    return shopFolder1251 + "error.txt";
+}
 
 bool readShopSettings(const std::string& shopFolder1251) {
     std::string bytes;

@@ -42,6 +42,8 @@ void loadShopHosts(const std::string& workFolder1251);
 std::string shopUrl(std::string_view pathAndQuery);
 std::string downloadUrl(std::string_view pathAndQuery);
 std::string infoUrl(std::string_view pathAndQuery);
+// The info service's page for a book key (without the "-biblio" that shop-installed books carry).
+std::string infoServiceUrl(std::string regKey);
 
 // Copies the proxy settings into the client: proxy "host:port" and its authorization when use
 // proxy is set, neither otherwise.

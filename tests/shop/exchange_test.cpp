@@ -5,6 +5,7 @@
 #include "platform/text.h"
 #include "shop/connectini.h"
 #include "shop/shopexchange.h"
+#include "shop/shopstate.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,8 @@ TEST(ShopEncode, RowsOfTheRule) {
         {std::string("\0\xff", 2), "%00%ff"},
         {"HAVING Count(Distribs.IDPROD)>0", "HAVING+Count%28Distribs%2eIDPROD%29%3e0"},
     };
-    for (const auto& [in, out] : rows) EXPECT_EQ(shopEncode(in), out) << in;
+    for (const auto& [in, out] : rows)
+        EXPECT_EQ(shopEncode(in), out) << in;
 }
 
 TEST(ShopPayload, MarkerRows) {
@@ -39,7 +41,8 @@ TEST(ShopPayload, MarkerRows) {
         {"empty body", "", std::nullopt},
         {"marker cut", "BIN", std::nullopt},
     };
-    for (const Row& row : rows) EXPECT_EQ(findPayload(row.body), row.payload) << row.what;
+    for (const Row& row : rows)
+        EXPECT_EQ(findPayload(row.body), row.payload) << row.what;
 }
 
 TEST(ShopExchange, ThreeOutcomesOverTheWire) {
@@ -67,14 +70,16 @@ TEST(ShopExchange, ErrorLogAppendsEachFailure) {
     EXPECT_EQ(text, w1251("\r\nОшибка скрипта \"http://h/biblio/a.php?em=x\" - 0\r\nbody one") +
                         w1251("\r\nОшибка скрипта \"http://h/biblio/b.php\" - 0\r\n") +
                         std::string("two\0", 4));
-    EXPECT_FALSE(appendScriptError(readerPath(dir.path(), true) + "no/such/folder/error.txt", "u", "b"));
+    EXPECT_FALSE(
+        appendScriptError(readerPath(dir.path(), true) + "no/such/folder/error.txt", "u", "b"));
 }
 
 namespace {
 
 std::string complementOf(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = char(~static_cast<unsigned char>(c));
+    for (char& c : out)
+        c = char(~static_cast<unsigned char>(c));
     return out;
 }
 
@@ -138,8 +143,25 @@ TEST(ConnectIni, ShortLongAndDamagedFiles) {
     EXPECT_EQ(back.proxyPassword, "");
 
     // Shorter than the fixed fields, and longer than the part that is read.
-    for (size_t n : {0, 5, 17, 20}) readConnectIni(std::string(n, '\x01'), back);
+    for (size_t n : {0, 5, 17, 20})
+        readConnectIni(std::string(n, '\x01'), back);
     const std::string big = std::string(21, '\0') + complementOf(std::string(3000, 'e'));
     readConnectIni(big, back);
     EXPECT_EQ(back.email.size(), 1024u - 21);
+}
+
+TEST(ShopHosts, FileUrlsAndInfoService) {
+    const ShopHosts h = parseShopHosts("# demo\r\nSHOP = https://shop.example.org:8443/store\r\n"
+                                       "; info\ninfo=http://127.0.0.1:9/\nbogus line\n");
+    EXPECT_EQ(h.shop, "https://shop.example.org:8443/store/");
+    EXPECT_EQ(h.info, "http://127.0.0.1:9/");
+    EXPECT_EQ(h.download, ShopHosts{}.download);
+    EXPECT_EQ(hostOfUrl(h.shop), "shop.example.org:8443");
+    Shop().hosts = h;
+    EXPECT_EQ(infoServiceUrl("MATH-2024-biblio"),
+              "http://127.0.0.1:9/info-service.php?RegKey=MATH-2024&v=40");
+    EXPECT_EQ(infoServiceUrl("A-biblio-biblio"),
+              "http://127.0.0.1:9/info-service.php?RegKey=A&v=40");
+    EXPECT_EQ(infoServiceUrl("PLAIN"), "http://127.0.0.1:9/info-service.php?RegKey=PLAIN&v=40");
+    Shop().hosts = ShopHosts{};
 }

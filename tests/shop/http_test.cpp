@@ -53,9 +53,10 @@ TEST(Http, GoesThroughTheProxyWithBasicAuthorizationOnlyWhenSet) {
 
 TEST(Http, Base64) {
     const std::pair<const char*, const char*> rows[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-        {"\xff\xfe\xfd", "//79"}};
-    for (const auto& [in, out] : rows) EXPECT_EQ(base64(in), out) << in;
+        {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+        {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"\xff\xfe\xfd", "//79"}};
+    for (const auto& [in, out] : rows)
+        EXPECT_EQ(base64(in), out) << in;
 }
 
 // Each failure of the exchange comes back as an exception, within the time-outs.

@@ -42,7 +42,8 @@ namespace {
 
 std::string record(std::initializer_list<std::string> fields) {
     std::string out;
-    for (const auto& f : fields) out += f + '\0';
+    for (const auto& f : fields)
+        out += f + '\0';
     return out;
 }
 
@@ -90,9 +91,11 @@ TEST(CleanShopText, EntityRows) {
         {"&laquo;x&raquo;", "\"x\""},
         {"&#9;", "    "},
         {"&nbsp;", "\x01"},
-        {"a\xA0" "b", "a b"},
+        {"a\xA0"
+         "b",
+         "a b"},
         {"&unknown;", "&unknown;"},
-        {"&x;", "&x;"},                              // one letter: distance 2
+        {"&x;", "&x;"}, // one letter: distance 2
         {"&" + std::string(20, 'a') + ";", "&" + std::string(20, 'a') + ";"}, // too far
         {"&trade;&reg;&mdash;", "TM(r)--"},
         {"&eacute;", "\xE9"},
@@ -100,5 +103,6 @@ TEST(CleanShopText, EntityRows) {
         {"&&amp;", "&&"},
         {w1251("Ёж&lt;"), w1251("Ёж<")},
     };
-    for (const auto& [in, out] : rows) EXPECT_EQ(cleanShopText(in), out) << in;
+    for (const auto& [in, out] : rows)
+        EXPECT_EQ(cleanShopText(in), out) << in;
 }

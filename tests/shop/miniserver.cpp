@@ -78,7 +78,8 @@ void MiniServer::run() {
             m_requests.push_back(request);
         }
         if (m_mode == Mode::Silent) {
-            while (!m_stop) ::usleep(20000);
+            while (!m_stop)
+                ::usleep(20000);
         } else {
             std::string out = m_answer(request);
             if (m_mode == Mode::Cut) out.resize(std::min(out.size(), m_cutAt));

@@ -148,3 +148,11 @@ std::vector<std::pair<int, std::string>> bookTitles(const std::string& p) {
     EXPECT_EQ(at, p.size()) << "bytes after the last record";
     return out;
 }
+
+void ShopTest::SetUp() {
+    std::string whyNot;
+    store = freshStore(GetParam(), dir, whyNot);
+    if (!store) GTEST_SKIP() << whyNot;
+    fillCatalogue(*store);
+    shop = std::make_unique<RunningShop>(*store, dir.path());
+}

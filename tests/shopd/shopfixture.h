@@ -50,6 +50,15 @@ class RunningShop {
     std::thread m_thread;
 };
 
+// A running shop over a fresh store with the small catalogue, on each backend.
+class ShopTest : public testing::TestWithParam<Backend> {
+  protected:
+    void SetUp() override;
+    TempDir dir;
+    std::unique_ptr<shopd::Store> store;
+    std::unique_ptr<RunningShop> shop;
+};
+
 // A book list payload as (id, title) pairs; fails the test when it is malformed.
 std::vector<std::pair<int, std::string>> bookTitles(const std::string& payload);
 
