@@ -61,18 +61,3 @@ class ShopTest : public testing::TestWithParam<Backend> {
 
 // A book list payload as (id, title) pairs; fails the test when it is malformed.
 std::vector<std::pair<int, std::string>> bookTitles(const std::string& payload);
-
-// A store with the small catalogue on the test's backend and the server running over it.
-class ShopTest : public testing::TestWithParam<Backend> {
-  protected:
-    void SetUp() override {
-        std::string whyNot;
-        store = freshStore(GetParam(), dir, whyNot);
-        if (!store) GTEST_SKIP() << whyNot;
-        fillCatalogue(*store);
-        shop = std::make_unique<RunningShop>(*store, dir.path());
-    }
-    TempDir dir;
-    std::unique_ptr<shopd::Store> store;
-    std::unique_ptr<RunningShop> shop;
-};
