@@ -80,22 +80,67 @@ std::optional<Split> split(const MorphTable& t, std::string_view key) {
     return std::nullopt;
 }
 
-// The guess without remembering it. Only a lemma that splits the same way as the word is given:
-// then the word is among the lemma's forms (the prefix and a form of the same known lemma), and a
-// query for the lemma itself finds the same number.
+// Surnames in -ОВ, -ЕВ, -ИН, -ЫН and the endings of their paradigm, longest first.
+const std::vector<std::string>& surnameSuffixes() {
+    static const std::vector<std::string> list = [] {
+        std::vector<std::string> out;
+        for (const char* p : {"ОВ", "ЕВ", "ИН", "ЫН"}) out.push_back(w1251(p));
+        return out;
+    }();
+    return list;
+}
+const std::vector<std::string>& surnameEndings() {
+    static const std::vector<std::string> list = [] {
+        std::vector<std::string> out;
+        for (const char* p : {"ЫМИ", "ЫМ", "ЫХ", "ОЙ", "А", "У", "Е", "Ы", ""})
+            out.push_back(w1251(p));
+        return out;
+    }();
+    return list;
+}
+
+// A surname made of a known word (ИВАНОВА of ИВАН, КАЩЕЕВ of КАЩЕЙ, ПУШКИНЫМ of ПУШКА): the
+// surname's lemma, its form in -ОВ, -ЕВ, -ИН, -ЫН, or nothing.
+std::optional<std::string> surname(const MorphTable& t, std::string_view key) {
+    static const std::string tails[] = {"", w1251("А"), w1251("Я"), w1251("Й"), w1251("Ь")};
+    for (const std::string& end : surnameEndings()) {
+        if (!key.ends_with(end)) continue;
+        const std::string_view lemma = key.substr(0, key.size() - end.size());
+        for (const std::string& suffix : surnameSuffixes()) {
+            if (!lemma.ends_with(suffix) || lemma.size() < suffix.size() + 3) continue;
+            const std::string base(lemma.substr(0, lemma.size() - suffix.size()));
+            for (const std::string& tail : tails)
+                if (t.find(base + tail) != MorphTable::kNone) return std::string(lemma);
+        }
+    }
+    return std::nullopt;
+}
+
+// The lemma a key is guessed as, unchecked: a known word behind a prefix or -СЯ/-СЬ, else a
+// surname.
+std::optional<std::string> guessLemma(const MorphTable& t, std::string_view key) {
+    if (const std::optional<Split> s = split(t, key)) {
+        const std::string_view lemma = t.lemmaDisplay(s->lemma);
+        return std::string(key.substr(0, s->prefix)) + std::string(lemma) +
+               (s->reflexive ? reflexive(lemma) : std::string());
+    }
+    return surname(t, key);
+}
+
+// The guess without remembering it. Only a lemma that is guessed as itself is given: then the
+// word is among the forms morphGuessedForms builds from the lemma's text, and a query for the
+// lemma finds the same number.
 std::optional<MorphGuess> derive(const MorphTable& t, std::string_view key) {
     if (key.find('-') != std::string_view::npos) return std::nullopt;
-    const std::optional<Split> s = split(t, key);
-    if (!s) return std::nullopt;
-    const std::string_view lemma = t.lemmaDisplay(s->lemma);
-    MorphGuess g{std::string(key.substr(0, s->prefix)) + std::string(lemma) +
-                     (s->reflexive ? reflexive(lemma) : std::string()),
-                 0};
-    const std::string lemmaKey = morphKey(g.lemma);
-    if (t.find(lemmaKey) != MorphTable::kNone) return std::nullopt;
-    const std::optional<Split> again = split(t, lemmaKey);
-    if (again != s) return std::nullopt;
-    g.number = morphHashNumber(lemmaKey);
+    std::optional<std::string> lemma = guessLemma(t, key);
+    if (!lemma) return std::nullopt;
+    const std::string lemmaKey = morphKey(*lemma);
+    const std::optional<std::string> again = guessLemma(t, lemmaKey);
+    if (!again || morphKey(*again) != lemmaKey) return std::nullopt;
+    // A known word behind a prefix must not make a known word (the tables say what it is); a
+    // surname may be a known form of its word (ИВАНОВ of ИВАН), which keeps its own lemma.
+    if (split(t, lemmaKey) && t.find(lemmaKey) != MorphTable::kNone) return std::nullopt;
+    MorphGuess g{std::move(*lemma), morphHashNumber(lemmaKey)};
     if (!t.lemmasNumbered(g.number).empty()) return std::nullopt;
     return g;
 }
@@ -136,24 +181,28 @@ void morphGuessedForms(const MorphTable& t, int32_t number,
     }
     for (const std::string& text : texts) {
         const std::string lemmaKey = morphKey(text);
-        const std::optional<Split> s = split(t, lemmaKey);
-        if (!s) continue;
-        const std::string prefix = lemmaKey.substr(0, s->prefix);
-        // Each form of the known lemma behind the prefix, kept when it is guessed as this lemma
-        // (not a known word, not split another way), so that the two directions agree.
-        auto keep = [&](std::string_view key) {
+        // A form is given when it is guessed as this lemma (not a known word, not split another
+        // way), so that the two directions agree.
+        auto give = [&](const std::string& key, std::string_view spelling) {
+            if (t.find(key) != MorphTable::kNone) return;
             const std::optional<MorphGuess> g = derive(t, key);
-            return g && g->number == number && morphKey(g->lemma) == lemmaKey;
+            if (g && g->number == number && morphKey(g->lemma) == lemmaKey) f(spelling);
         };
+        const std::optional<Split> s = split(t, lemmaKey);
+        if (!s) {
+            for (const std::string& end : surnameEndings()) give(lemmaKey + end, lemmaKey + end);
+            continue;
+        }
+        // The prefix and postfix around each form of the known lemma.
+        const std::string prefix = lemmaKey.substr(0, s->prefix);
         for (uint32_t lemma : t.lemmasNumbered(t.lemmaNumber[s->lemma]))
             for (uint32_t form : t.formsOf(lemma)) {
                 const std::string_view formKey = t.formKey(form);
                 const std::string postfix = s->reflexive ? reflexive(formKey) : std::string();
                 const std::string key = prefix + std::string(formKey) + postfix;
-                if (!keep(key)) continue;
-                f(key);
+                give(key, key);
                 for (uint32_t yo : t.yoSpellings(form))
-                    f(prefix + std::string(t.text(yo)) + postfix);
+                    give(key, prefix + std::string(t.text(yo)) + postfix);
             }
     }
 }

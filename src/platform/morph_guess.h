@@ -1,8 +1,9 @@
-// Unknown words derived from known ones: a word the tables do not know that is a known word
-// behind a common prefix (НЕРЕЗКАЯ is НЕ + РЕЗКАЯ, РАСТУШЕВАТЬ is РАС + ТУШЕВАТЬ) takes the
-// prefix plus the known word's first lemma (НЕРЕЗКИЙ, РАСТУШЕВАТЬ), and its forms are the prefix
+// Unknown words derived from known ones. A word the tables do not know that is a known word
+// behind a common prefix (НЕРЕЗКАЯ is НЕ + РЕЗКАЯ, ПЕРЕСОХРАНИТЕ is ПЕРЕ + СОХРАНИТЕ) takes the
+// prefix plus the known word's first lemma (НЕРЕЗКИЙ, ПЕРЕСОХРАНИТЬ), and its forms are the prefix
 // plus that lemma's forms; likewise a verb form behind the reflexive -СЯ/-СЬ (ПРИМЕНИТСЯ is
-// ПРИМЕНИТЬСЯ, the forms of ПРИМЕНИТЬ with -СЯ/-СЬ). Guessed lemmas are not in the tables: their
+// ПРИМЕНИТЬСЯ, the forms of ПРИМЕНИТЬ with -СЯ/-СЬ). Else a surname made of a known word
+// (ИВАНОВА is ИВАНОВ of ИВАН) takes the surname. Guessed lemmas are not in the tables: their
 // numbers are the hash of their text like every lemma's, and the forms of a guessed number are
 // found through the guesses this process has made.
 #pragma once
