@@ -202,6 +202,20 @@ int main(int argc, char** argv) {
     c3 = cpuSeconds();
     const double cached = (c3 - c2) / double(c.tokens.size()) * 1e6;
 
+    // Words the tables lack, each tried by the guesser: unknown or guessed.
+    std::vector<std::string> outside;
+    for (const auto& [w, n] : cache)
+        if (n == 0 || morphLemmas(w)[0].guessed) outside.push_back(w);
+    double outsideCost = 0;
+    if (!outside.empty()) {
+        constexpr int kRounds = 20;
+        c2 = cpuSeconds();
+        for (int round = 0; round < kRounds; ++round)
+            for (const std::string& w : outside) lemmatize(w, num);
+        c3 = cpuSeconds();
+        outsideCost = (c3 - c2) / double(outside.size() * kRounds) * 1e6;
+    }
+
     // Hunspell alone, for comparison: a token counts when the dictionary accepts it.
     size_t hunKnown = 0, hunOnly = 0;
     {
@@ -221,6 +235,9 @@ int main(int argc, char** argv) {
     std::printf("lemmatize (processor time): %.2f us per word uncached, %.3f us behind a "
                 "per-word cache (%.1fx; %zu distinct words)\n",
                 uncached, cached, uncached / cached, cache.size());
+    std::printf("lemmatize a word the tables lack (guessed or unknown): %.2f us (%zu distinct "
+                "words)\n",
+                outsideCost, outside.size());
     (void)knownCached;
 
     // Form building as the highlighter does it: 256 calls per lemma number.

@@ -4,7 +4,8 @@
 // gold list of tokens drawn at random from both texts, and the share of tokens whose first lemma
 // number differs from a word -> number list (by default the frozen golden file).
 //
-// Usage: morph_quality [--gold FILE] [--compare FILE]
+// Usage: morph_quality [--gold FILE] [--compare FILE] [--guesses]   (--guesses lists the guessed
+//                                           words with their counts and lemmas)
 //        morph_quality --sample N SEED      N random tokens of each text with their context and
 //                                           first lemma, to draw a gold list from
 //        morph_quality --snapshot           every distinct word of both texts with its number,
@@ -37,9 +38,11 @@ struct Text {
     Corpus corpus;
 };
 
-std::string firstLemma(const std::string& word, int32_t* number = nullptr) {
+std::string firstLemma(const std::string& word, int32_t* number = nullptr,
+                       bool* guessed = nullptr) {
     const auto lemmas = morphLemmas(word);
     if (number) *number = lemmas.empty() ? 0 : lemmas[0].number;
+    if (guessed) *guessed = !lemmas.empty() && lemmas[0].guessed;
     return lemmas.empty() ? std::string() : lemmas[0].text;
 }
 
@@ -82,7 +85,8 @@ int frequency(const fs::path& dir) {
     const Corpus c = readProse(dir);
     std::unordered_map<std::string, size_t> count;
     for (const std::string& w : c.tokens)
-        if (const auto lemmas = morphLemmas(w); lemmas.size() == 1) ++count[lemmas[0].text];
+        if (const auto lemmas = morphLemmas(w); lemmas.size() == 1 && !lemmas[0].guessed)
+            ++count[lemmas[0].text];
     std::vector<std::pair<std::string, size_t>> list;
     for (const auto& [lemma, n] : count)
         if (n >= 2) list.emplace_back(lemma, n);
@@ -150,6 +154,7 @@ int main(int argc, char** argv) {
     const fs::path data = fs::path(morphDefaultSources().supplementPath).parent_path();
     fs::path goldPath = MORPH_GOLD_LIST;
     fs::path comparePath = data / "golden.txt";
+    const bool listGuesses = std::find(args.begin(), args.end(), "--guesses") != args.end();
     for (size_t i = 0; i + 1 < args.size(); ++i) {
         if (args[i] == "--gold") goldPath = args[i + 1];
         if (args[i] == "--compare") comparePath = args[i + 1];
@@ -167,27 +172,39 @@ int main(int argc, char** argv) {
             std::printf("%s: no text (bench/morph/corpus.sh installs it)\n", t.name);
             continue;
         }
-        std::unordered_map<std::string, int32_t> seen;
-        size_t known = 0, compared = 0, changed = 0;
+        struct Seen {
+            int32_t number;
+            bool guessed;
+        };
+        std::unordered_map<std::string, Seen> seen;
+        std::map<std::string, size_t> guesses;
+        size_t known = 0, guessed = 0, compared = 0, changed = 0;
         for (const std::string& w : t.corpus.tokens) {
             auto it = seen.find(w);
             if (it == seen.end()) {
-                int32_t n;
-                firstLemma(w, &n);
-                it = seen.emplace(w, n).first;
+                Seen s;
+                firstLemma(w, &s.number, &s.guessed);
+                it = seen.emplace(w, s).first;
             }
-            known += it->second != 0;
+            known += it->second.number != 0;
+            guessed += it->second.guessed;
+            if (it->second.guessed && listGuesses) ++guesses[w];
             if (const auto b = before.find(w); b != before.end()) {
                 ++compared;
-                changed += b->second != it->second;
+                changed += b->second != it->second.number;
             }
         }
         const double tokens = double(t.corpus.tokens.size());
-        std::printf("%s: %zu files, %zu tokens of 3+ letters, %.2f%% get a lemma; first lemma "
-                    "changed for %.2f%% of the %.1f%% of tokens listed in %s\n",
+        std::printf("%s: %zu files, %zu tokens of 3+ letters, %.2f%% get a lemma (%.2f%% "
+                    "guessed); first lemma changed for %.2f%% of the %.1f%% of tokens listed in "
+                    "%s\n",
                     t.name, t.corpus.files, t.corpus.tokens.size(), 100.0 * double(known) / tokens,
+                    100.0 * double(guessed) / tokens,
                     100.0 * double(changed) / double(compared ? compared : 1),
                     100.0 * double(compared) / tokens, comparePath.filename().c_str());
+        for (const auto& [w, n] : guesses)
+            std::printf("  %zu %s -> %s\n", n, cp1251ToUtf8(w).c_str(),
+                        cp1251ToUtf8(firstLemma(w)).c_str());
     }
     gold(goldPath);
     return 0;

@@ -1,6 +1,7 @@
 // The library calls over the shared tables, and the rule for hyphenated query words.
 #include "platform/morph.h"
 
+#include "platform/morph_guess.h"
 #include "platform/morph_load.h"
 #include "platform/text.h"
 
@@ -44,13 +45,19 @@ uint32_t findWord(const MorphTable& t, std::string_view key) {
 }
 
 // Calls f(text) for every form of a lemma number: each key, then its spellings with Ё.
+// A number of no lemma of the tables may be one this process guessed.
 template <class F> void forEachForm(const MorphTable& t, int32_t number, F&& f) {
-    for (uint32_t lemma : t.lemmasNumbered(number))
+    const std::span<const uint32_t> lemmas = t.lemmasNumbered(number);
+    if (lemmas.empty()) morphGuessedForms(t, number, f);
+    for (uint32_t lemma : lemmas)
         for (uint32_t form : t.formsOf(lemma)) {
             f(t.formKey(form));
             for (uint32_t yo : t.yoSpellings(form)) f(t.text(yo));
         }
 }
+
+// The infoBuf text of a guessed word.
+constexpr char kGuessed[] = "guessed";
 
 } // namespace
 
@@ -62,8 +69,17 @@ int16_t morphLemmatize(const char* word, uint16_t /*flags*/, char* lemmaBuf, int
     if (len == 0 || len > 255) return 0;
     const MorphTable* t = morphShared();
     if (!t) return 0;
-    const uint32_t form = findWord(*t, morphKey(std::string_view(word, len)));
-    if (form == MorphTable::kNone) return 0;
+    const std::string key = morphKey(std::string_view(word, len));
+    const uint32_t form = findWord(*t, key);
+    if (form == MorphTable::kNone) {
+        const std::optional<MorphGuess> g = morphGuess(*t, key);
+        if (!g || g->lemma.size() + 1 > size_t(lemmaBufSize)) return 0;
+        std::memcpy(lemmaBuf, g->lemma.c_str(), g->lemma.size() + 1);
+        numbers[0] = g->number;
+        if (infoBuf && size_t(infoBufSize) >= sizeof kGuessed)
+            std::memcpy(infoBuf, kGuessed, sizeof kGuessed);
+        return 1;
+    }
     int count = 0;
     size_t used = 0;
     for (uint32_t lemma : t->lemmasOf(form)) {
@@ -111,10 +127,15 @@ std::vector<MorphLemma> morphLemmas(std::string_view word) {
     std::vector<MorphLemma> out;
     const MorphTable* t = morphShared();
     if (!t || word.empty() || word.size() > 255) return out;
-    const uint32_t form = findWord(*t, morphKey(word));
-    if (form == MorphTable::kNone) return out;
+    const std::string key = morphKey(word);
+    const uint32_t form = findWord(*t, key);
+    if (form == MorphTable::kNone) {
+        if (std::optional<MorphGuess> g = morphGuess(*t, key))
+            out.push_back({std::move(g->lemma), g->number, true});
+        return out;
+    }
     for (uint32_t lemma : t->lemmasOf(form))
-        out.push_back({std::string(t->lemmaDisplay(lemma)), t->lemmaNumber[lemma]});
+        out.push_back({std::string(t->lemmaDisplay(lemma)), t->lemmaNumber[lemma], false});
     return out;
 }
 

@@ -14,7 +14,10 @@
 // lemma buffer holds them as consecutive NUL-terminated strings, numbers[i] is the number of the
 // i-th lemma. Entry 0 is the lemma the full-text index is keyed by. Only whole lemmas that fit
 // both buffers are written; nothing is written past the given sizes. Ё and Е are one letter; a
-// hyphenated word stands for one of its parts (the last one of 3+ letters that is known).
+// hyphenated word stands for one of its parts (the last one of 3+ letters that is known). An
+// unknown word that is a known one behind a common prefix (or -СЯ), or a surname of a known
+// word, gets one guessed lemma, and infoBuf then says "guessed" (otherwise it is empty); the
+// forms of guessed lemmas are found by morphBuildForm in the process that guessed them.
 int16_t morphLemmatize(const char* word, uint16_t flags, char* lemmaBuf, int32_t* numbers,
                        char* infoBuf, int lemmaBufSize, int numbersCount, int infoBufSize);
 
@@ -28,6 +31,7 @@ int16_t morphBuildForm(int flags, int32_t lemmaNumber, int reserved, uint8_t for
 struct MorphLemma {
     std::string text; // upper case, Windows-1251
     int32_t number;
+    bool guessed; // an unknown word derived from a known one: its only lemma
 };
 
 // Convenience forms of the two calls (all lemmas, all forms).

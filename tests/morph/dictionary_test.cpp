@@ -84,6 +84,13 @@ TEST_F(MorphDictionary, FirstLemmas) {
         {"КОЕ-ЧТО", "ЧТО"},
         {"ВСЕ-ТАКИ", "ВЕСЬ"},
         {"ИНТЕРНЕТ-МАГАЗИНА", "МАГАЗИН"},
+        {"НЕРЕЗКАЯ", "НЕРЕЗКИЙ"},         // unknown: a known word behind a prefix (guessed)
+        {"ПОЛУСВЕДЕНИЯ", "ПОЛУСВЕДЕНИЕ"},
+        {"ПРИМЕНИТСЯ", "ПРИМЕНИТЬСЯ"},    // ... or a verb form behind -СЯ
+        {"ИВАНОВА", "ИВАНОВ"},            // ... or a surname made of a known word
+        {"ПУШКИНЫМ", "ПУШКИН"},
+        {"ИВАНОВ", "ИВАН"},               // ... which a known form keeps its lemma
+        {"МАГАЗИН-НЕРЕЗКАЯ", ""},         // ... but not as a part of a compound
         {"МАГАЗИН-ЩЩЩЩ", ""},             // a compound with an unknown part is a word of its own
         {"СЕНТ-ЭКЗЮПЕРИ", ""},
         {"-ТО", ""},
@@ -105,6 +112,33 @@ TEST_F(MorphDictionary, FirstLemmas) {
     }
     // Too long for the library's buffers.
     EXPECT_EQ(lemmatize(std::string(300, '\xC0')).count, 0);
+}
+
+// A guessed word is marked, is among the forms built for its lemma, and every such form is
+// guessed as the same lemma: the index and the highlighter agree on it as on known words.
+TEST_F(MorphDictionary, GuessedWordsAreFormsOfTheirLemma) {
+    for (const char* word :
+         {"НЕРЕЗКАЯ", "ПЕРЕСОХРАНИТЕ", "ПОЛУСВЕДЕНИЕМ", "ПРИМЕНИЛАСЬ", "ИВАНОВОЙ", "СИДОРОВЫМИ"}) {
+        char lemmas[256], info[256];
+        int32_t numbers[32];
+        ASSERT_EQ(morphLemmatize(w1251(word).c_str(), 256, lemmas, numbers, info, 256, 32, 256), 1)
+            << word;
+        EXPECT_STREQ(info, "guessed") << word;
+        const std::vector<std::string> forms = morphForms(numbers[0]);
+        EXPECT_NE(std::find(forms.begin(), forms.end(), w1251(word)), forms.end()) << word;
+        EXPECT_GT(forms.size(), 3u) << word;
+        for (const std::string& f : forms) {
+            const std::vector<MorphLemma> l = morphLemmas(f);
+            ASSERT_EQ(l.size(), 1u) << cp1251ToUtf8(f);
+            EXPECT_TRUE(l[0].guessed) << cp1251ToUtf8(f);
+            EXPECT_EQ(l[0].number, numbers[0]) << cp1251ToUtf8(f);
+        }
+    }
+    // Known words are not guessed, and their info stays empty.
+    char lemmas[256], info[256] = "x";
+    int32_t numbers[32];
+    ASSERT_GT(morphLemmatize(w1251("РЕЗКАЯ").c_str(), 256, lemmas, numbers, info, 256, 32, 256), 0);
+    EXPECT_STREQ(info, "");
 }
 
 TEST_F(MorphDictionary, LemmatizeKeepsToTheBuffers) {

@@ -1,0 +1,208 @@
+#include "platform/morph_guess.h"
+
+#include "platform/text.h"
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// Prefixes that make new words of known ones; two may stand together (НЕДО-, НЕРАС-).
+const std::vector<std::string>& prefixes() {
+    static const std::vector<std::string> list = [] {
+        std::vector<std::string> out;
+        for (const char* p :
+             {"НЕ",    "НЕДО",  "БЕЗ",  "БЕС",   "ВЗ",    "ВС",     "ВЗО",   "ВОЗ",    "ВОС",
+              "ВЫ",    "ДО",    "ЗА",   "ИЗ",    "ИС",    "НА",     "НАД",   "НАДО",   "ОБ",
+              "ОБО",   "ОТ",    "ОТО",  "ПЕРЕ",  "ПО",    "ПОД",    "ПОДО",  "ПРЕ",    "ПРЕД",
+              "ПРИ",   "ПРО",   "РАЗ",  "РАС",   "РАЗО",  "СО",     "СВЕРХ", "ЧЕРЕЗ",  "ПОЛУ",
+              "САМО",  "АНТИ",  "АВТО", "МИКРО", "МАКРО", "МУЛЬТИ", "СУПЕР", "ПСЕВДО", "ФОТО",
+              "ВИДЕО", "АУДИО", "МЕТА", "ГИПЕР", "ИНТЕР", "ТРАНС",  "КОНТР", "ПОСТ"})
+            out.push_back(w1251(p));
+        return out;
+    }();
+    return list;
+}
+
+// A known word behind the prefix must be long enough to be a word of its own, not a chance tail.
+constexpr size_t kMinKnown = 4;
+
+struct Split {
+    size_t prefix;  // bytes of the prefix
+    bool reflexive; // the rest is a verb form behind -СЯ/-СЬ
+    uint32_t lemma; // first lemma of the known rest
+    bool operator==(const Split&) const = default;
+};
+
+bool isVowel(char c) {
+    static const std::string vowels = w1251("АЕЁИОУЫЭЮЯ");
+    return vowels.find(c) != std::string::npos;
+}
+
+// The reflexive postfix a verb form takes: -СЬ after a vowel, -СЯ otherwise.
+std::string reflexive(std::string_view form) {
+    return w1251(!form.empty() && isVowel(form.back()) ? "СЬ" : "СЯ");
+}
+
+bool isInfinitive(std::string_view lemma) {
+    for (const char* end : {"ТЬ", "ТИ", "ЧЬ"})
+        if (lemma.ends_with(w1251(end))) return true;
+    return false;
+}
+
+// The one way a key is split: the shortest prefix (none, one, or a pair) whose rest is known,
+// the rest taken whole before without a reflexive postfix.
+std::optional<Split> split(const MorphTable& t, std::string_view key) {
+    std::vector<size_t> lengths{0};
+    for (const std::string& p : prefixes()) {
+        if (!key.starts_with(p)) continue;
+        lengths.push_back(p.size());
+        for (const std::string& q : prefixes())
+            if (key.substr(p.size()).starts_with(q)) lengths.push_back(p.size() + q.size());
+    }
+    std::sort(lengths.begin(), lengths.end());
+    lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
+    for (size_t len : lengths)
+        for (bool refl : {false, true}) {
+            if (len == 0 && !refl) continue;
+            const size_t cut = refl ? 2 : 0;
+            if (key.size() < len + cut + kMinKnown) continue;
+            const std::string_view rest = key.substr(len, key.size() - len - cut);
+            if (refl && key.substr(key.size() - 2) != reflexive(rest)) continue;
+            const uint32_t form = t.find(rest);
+            if (form == MorphTable::kNone) continue;
+            const uint32_t lemma = t.lemmasOf(form)[0];
+            if (refl && !isInfinitive(morphKey(t.lemmaDisplay(lemma)))) continue;
+            return Split{len, refl, lemma};
+        }
+    return std::nullopt;
+}
+
+// Surnames in -ОВ, -ЕВ, -ИН, -ЫН and the endings of their paradigm, longest first.
+const std::vector<std::string>& surnameSuffixes() {
+    static const std::vector<std::string> list = [] {
+        std::vector<std::string> out;
+        for (const char* p : {"ОВ", "ЕВ", "ИН", "ЫН"}) out.push_back(w1251(p));
+        return out;
+    }();
+    return list;
+}
+const std::vector<std::string>& surnameEndings() {
+    static const std::vector<std::string> list = [] {
+        std::vector<std::string> out;
+        for (const char* p : {"ЫМИ", "ЫМ", "ЫХ", "ОЙ", "А", "У", "Е", "Ы", ""})
+            out.push_back(w1251(p));
+        return out;
+    }();
+    return list;
+}
+
+// A surname made of a known word (ИВАНОВА of ИВАН, КАЩЕЕВ of КАЩЕЙ, ПУШКИНЫМ of ПУШКА): the
+// surname's lemma, its form in -ОВ, -ЕВ, -ИН, -ЫН, or nothing.
+std::optional<std::string> surname(const MorphTable& t, std::string_view key) {
+    static const std::string tails[] = {"", w1251("А"), w1251("Я"), w1251("Й"), w1251("Ь")};
+    for (const std::string& end : surnameEndings()) {
+        if (!key.ends_with(end)) continue;
+        const std::string_view lemma = key.substr(0, key.size() - end.size());
+        for (const std::string& suffix : surnameSuffixes()) {
+            if (!lemma.ends_with(suffix) || lemma.size() < suffix.size() + 3) continue;
+            const std::string base(lemma.substr(0, lemma.size() - suffix.size()));
+            for (const std::string& tail : tails)
+                if (t.find(base + tail) != MorphTable::kNone) return std::string(lemma);
+        }
+    }
+    return std::nullopt;
+}
+
+// The lemma a key is guessed as, unchecked: a known word behind a prefix or -СЯ/-СЬ, else a
+// surname.
+std::optional<std::string> guessLemma(const MorphTable& t, std::string_view key) {
+    if (const std::optional<Split> s = split(t, key)) {
+        const std::string_view lemma = t.lemmaDisplay(s->lemma);
+        return std::string(key.substr(0, s->prefix)) + std::string(lemma) +
+               (s->reflexive ? reflexive(lemma) : std::string());
+    }
+    return surname(t, key);
+}
+
+// The guess without remembering it. Only a lemma that is guessed as itself is given: then the
+// word is among the forms morphGuessedForms builds from the lemma's text, and a query for the
+// lemma finds the same number.
+std::optional<MorphGuess> derive(const MorphTable& t, std::string_view key) {
+    if (key.find('-') != std::string_view::npos) return std::nullopt;
+    std::optional<std::string> lemma = guessLemma(t, key);
+    if (!lemma) return std::nullopt;
+    const std::string lemmaKey = morphKey(*lemma);
+    const std::optional<std::string> again = guessLemma(t, lemmaKey);
+    if (!again || morphKey(*again) != lemmaKey) return std::nullopt;
+    // A known word behind a prefix must not make a known word (the tables say what it is); a
+    // surname may be a known form of its word (ИВАНОВ of ИВАН), which keeps its own lemma.
+    if (split(t, lemmaKey) && t.find(lemmaKey) != MorphTable::kNone) return std::nullopt;
+    MorphGuess g{std::move(*lemma), morphHashNumber(lemmaKey)};
+    if (!t.lemmasNumbered(g.number).empty()) return std::nullopt;
+    return g;
+}
+
+// The lemmas guessed in this process, by number: their forms are built from the text.
+struct Guessed {
+    std::mutex mutex;
+    std::unordered_map<int32_t, std::vector<std::string>> byNumber;
+};
+Guessed& guessed() {
+    static Guessed g;
+    return g;
+}
+
+} // namespace
+
+std::optional<MorphGuess> morphGuess(const MorphTable& t, std::string_view key) {
+    std::optional<MorphGuess> g = derive(t, key);
+    if (g) {
+        Guessed& all = guessed();
+        const std::lock_guard lock(all.mutex);
+        std::vector<std::string>& texts = all.byNumber[g->number];
+        if (std::find(texts.begin(), texts.end(), g->lemma) == texts.end())
+            texts.push_back(g->lemma);
+    }
+    return g;
+}
+
+void morphGuessedForms(const MorphTable& t, int32_t number,
+                       const std::function<void(std::string_view)>& f) {
+    std::vector<std::string> texts;
+    {
+        Guessed& all = guessed();
+        const std::lock_guard lock(all.mutex);
+        const auto it = all.byNumber.find(number);
+        if (it == all.byNumber.end()) return;
+        texts = it->second;
+    }
+    for (const std::string& text : texts) {
+        const std::string lemmaKey = morphKey(text);
+        // A form is given when it is guessed as this lemma (not a known word, not split another
+        // way), so that the two directions agree.
+        auto give = [&](const std::string& key, std::string_view spelling) {
+            if (t.find(key) != MorphTable::kNone) return;
+            const std::optional<MorphGuess> g = derive(t, key);
+            if (g && g->number == number && morphKey(g->lemma) == lemmaKey) f(spelling);
+        };
+        const std::optional<Split> s = split(t, lemmaKey);
+        if (!s) {
+            for (const std::string& end : surnameEndings()) give(lemmaKey + end, lemmaKey + end);
+            continue;
+        }
+        // The prefix and postfix around each form of the known lemma.
+        const std::string prefix = lemmaKey.substr(0, s->prefix);
+        for (uint32_t lemma : t.lemmasNumbered(t.lemmaNumber[s->lemma]))
+            for (uint32_t form : t.formsOf(lemma)) {
+                const std::string_view formKey = t.formKey(form);
+                const std::string postfix = s->reflexive ? reflexive(formKey) : std::string();
+                const std::string key = prefix + std::string(formKey) + postfix;
+                give(key, key);
+                for (uint32_t yo : t.yoSpellings(form))
+                    give(key, prefix + std::string(t.text(yo)) + postfix);
+            }
+    }
+}
