@@ -31,6 +31,10 @@ std::shared_ptr<const PIndex> PIndex::open(std::string_view base1251) {
 }
 
 PIndex::Lookup PIndex::lookup(int32_t key, PostingList& list) const {
+    return lookup(key, list, postingsSizeNow());
+}
+
+PIndex::Lookup PIndex::lookup(int32_t key, PostingList& list, uint64_t postingsSizeNow) const {
     list.clear();
     const char* t = m_table.data();
     size_t lo = 0, hi = termCount();
@@ -47,7 +51,7 @@ PIndex::Lookup PIndex::lookup(int32_t key, PostingList& list) const {
             const int32_t length = int32_t(loadU32(t + mid * kEntrySize + 8));
             std::string_view block;
             if (offset < 0 || length < 0 || uint64_t(length) > kMaxWholeFile ||
-                !m_postings.view(uint64_t(offset), uint64_t(length), block))
+                !m_postings.view(uint64_t(offset), uint64_t(length), postingsSizeNow, block))
                 return Lookup::Damaged;
             return normalisePostings(block, list) ? Lookup::Found : Lookup::Damaged;
         }

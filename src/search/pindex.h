@@ -33,7 +33,16 @@ public:
 
     // The normalised posting list of key (postings.h) into list. Absent keys and damaged entries
     // (a block outside the postings file, a record running past its block) leave list empty.
+    // Checks the postings file's size now before reading its block.
     Lookup lookup(int32_t key, PostingList& list) const;
+    // The same with the postings file's size checked by the caller: a query that has just had its
+    // index from open() reads every term with the size found there, one check per query in place
+    // of one per term.
+    Lookup lookup(int32_t key, PostingList& list, uint64_t postingsSizeNow) const;
+    // The postings file's size now (0 when unknown).
+    uint64_t postingsSizeNow() const { return m_postings.currentSize(); }
+    // The size it had when mapped, which open() checked it still has.
+    uint64_t postingsSize() const { return m_postings.size(); }
 
     static constexpr size_t kEntrySize = 12;
 

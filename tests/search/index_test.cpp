@@ -246,6 +246,8 @@ TEST_F(IndexFilesTest, PostingsFileCutOrReplacedWhileOpen) {
     EXPECT_EQ(kept->lookup(2, list), PIndex::Lookup::Damaged);
     EXPECT_EQ(kept->lookup(1, list), PIndex::Lookup::Found);
     EXPECT_EQ(list.view(), normalisedList(first));
+    // A query reads every term with the size its opening found.
+    EXPECT_EQ(evaluateQuery(std::vector<int32_t>{1, 2}, base()).damagedTerms, 1);
     ASSERT_EQ(::truncate(ind.c_str(), 0), 0);
     EXPECT_EQ(kept->lookup(1, list), PIndex::Lookup::Damaged);
     EXPECT_NE(PIndex::open(base()), kept);
