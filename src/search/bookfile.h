@@ -62,6 +62,9 @@ public:
     bool open(std::string_view path1251);
     uint64_t size() const { return m_file.size(); }
     uint64_t currentSize() const { return m_file.currentSize(); }
+    // The mapping: size() bytes, of which only those the file still holds may be read. Null for
+    // an empty file.
+    const char* data() const { return m_data; }
     bool unchanged() const { return m_file.unchanged(); }
 
     // The length bytes at offset, in place; false when the file (now) does not hold them all.

@@ -14,11 +14,8 @@ int IndexProcess::load(const int32_t* terms, std::string_view indexBase) {
     try {
         const std::shared_ptr<const PIndex> index = PIndex::open(indexBase);
         if (m_n > 0 && !index->ok()) return kIndexUnusable;
-        // open() has just found the files as they were when mapped: the postings file still has
-        // its size, which every term's block is then checked against.
-        const uint64_t size = index->postingsSize();
         for (int j = 0; j < m_n; ++j)
-            if (index->lookup(terms[j], m_lists[j], size) == PIndex::Lookup::Damaged) ++m_damaged;
+            if (index->lookupOpened(terms[j], m_lists[j]) == PIndex::Lookup::Damaged) ++m_damaged;
     } catch (const std::bad_alloc&) {
         for (auto& l : m_lists) l.clear();
         return kReaderFailed;
