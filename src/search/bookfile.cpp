@@ -121,14 +121,14 @@ bool MappedFile::open(std::string_view path1251) {
     return true;
 }
 
-bool MappedFile::view(uint64_t offset, uint64_t length, std::string_view& out) const {
+bool MappedFile::view(uint64_t offset, uint64_t length, uint64_t sizeNow,
+                      std::string_view& out) const {
     out = {};
     const uint64_t size = m_file.size();
     if (offset > size || length > size - offset) return false;
     if (length == 0) return true;
     if (!m_data) return false;
-    const uint64_t now = m_file.currentSize();
-    if (offset > now || length > now - offset) return false;
+    if (offset > sizeNow || length > sizeNow - offset) return false;
     out = std::string_view(m_data + offset, size_t(length));
     return true;
 }

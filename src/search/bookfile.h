@@ -61,10 +61,19 @@ public:
     // False when the file cannot be opened or mapped.
     bool open(std::string_view path1251);
     uint64_t size() const { return m_file.size(); }
+    uint64_t currentSize() const { return m_file.currentSize(); }
+    // The mapping: size() bytes, of which only those the file still holds may be read. Null for
+    // an empty file.
+    const char* data() const { return m_data; }
     bool unchanged() const { return m_file.unchanged(); }
 
     // The length bytes at offset, in place; false when the file (now) does not hold them all.
-    bool view(uint64_t offset, uint64_t length, std::string_view& out) const;
+    bool view(uint64_t offset, uint64_t length, std::string_view& out) const {
+        return view(offset, length, currentSize(), out);
+    }
+    // The same with the file's size now found by the caller (currentSize(), or a check of the
+    // file's identity just made).
+    bool view(uint64_t offset, uint64_t length, uint64_t sizeNow, std::string_view& out) const;
 
 private:
     BookFile m_file;

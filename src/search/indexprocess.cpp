@@ -13,10 +13,9 @@ IndexProcess::IndexProcess(int n)
 int IndexProcess::load(const int32_t* terms, std::string_view indexBase) {
     try {
         const std::shared_ptr<const PIndex> index = PIndex::open(indexBase);
-        for (int j = 0; j < m_n; ++j) {
-            if (!index->ok()) return kIndexUnusable;
-            if (index->lookup(terms[j], m_lists[j]) == PIndex::Lookup::Damaged) ++m_damaged;
-        }
+        if (m_n > 0 && !index->ok()) return kIndexUnusable;
+        for (int j = 0; j < m_n; ++j)
+            if (index->lookupOpened(terms[j], m_lists[j]) == PIndex::Lookup::Damaged) ++m_damaged;
     } catch (const std::bad_alloc&) {
         for (auto& l : m_lists) l.clear();
         return kReaderFailed;

@@ -3,12 +3,14 @@
 #include "platform/paths.h"
 #include "search/postings.h"
 
+#include <algorithm>
 #include <mutex>
 
 PIndex::PIndex(std::string_view base1251) {
     const std::string base(base1251);
     if (!m_postings.open(base + ".ind")) return;
-    if (!m_tableFile.open(base + ".dat") || !m_tableFile.readAll(m_table)) return;
+    // A table larger than any index could hold is damage, not a book.
+    if (!m_table.open(base + ".dat") || m_table.size() > kMaxWholeFile) return;
     m_ok = true;
 }
 
@@ -31,9 +33,19 @@ std::shared_ptr<const PIndex> PIndex::open(std::string_view base1251) {
 }
 
 PIndex::Lookup PIndex::lookup(int32_t key, PostingList& list) const {
+    return lookup(key, list, m_table.currentSize(), m_postings.currentSize());
+}
+
+PIndex::Lookup PIndex::lookupOpened(int32_t key, PostingList& list) const {
+    return lookup(key, list, m_table.size(), m_postings.size());
+}
+
+PIndex::Lookup PIndex::lookup(int32_t key, PostingList& list, uint64_t tableSize,
+                              uint64_t postingsSize) const {
     list.clear();
     const char* t = m_table.data();
-    size_t lo = 0, hi = termCount();
+    const size_t count = size_t(std::min(tableSize, m_table.size())) / kEntrySize;
+    size_t lo = 0, hi = count;
     while (lo < hi) {
         // Plain signed comparison: a difference of two keys can overflow.
         const size_t mid = lo + (hi - lo) / 2;
@@ -47,7 +59,7 @@ PIndex::Lookup PIndex::lookup(int32_t key, PostingList& list) const {
             const int32_t length = int32_t(loadU32(t + mid * kEntrySize + 8));
             std::string_view block;
             if (offset < 0 || length < 0 || uint64_t(length) > kMaxWholeFile ||
-                !m_postings.view(uint64_t(offset), uint64_t(length), block))
+                !m_postings.view(uint64_t(offset), uint64_t(length), postingsSize, block))
                 return Lookup::Damaged;
             return normalisePostings(block, list) ? Lookup::Found : Lookup::Damaged;
         }

@@ -1,6 +1,6 @@
 // Reader of a book's full-text index: the term table "index.dat" (12-byte entries key, offset,
-// length, sorted by signed key) and the postings file "index.ind". The term table is read into
-// memory; the postings file is mapped and its blocks are read in place.
+// length, sorted by signed key) and the postings file "index.ind". Both are mapped and read in
+// place: the term table's pages are the system's file cache, not memory of the reader's own.
 #pragma once
 
 #include "search/bookfile.h"
@@ -16,7 +16,7 @@ public:
     enum class Lookup { Found, Absent, Damaged };
 
     // base1251: the index's folder and base name without extension (BasePath + "index").
-    // Opens and maps base + ".ind"; when that works, reads base + ".dat" whole.
+    // Opens and maps base + ".ind" and base + ".dat".
     explicit PIndex(std::string_view base1251);
 
     // The index at base1251, opened by an earlier call and kept open as long as its files stay as
@@ -27,19 +27,26 @@ public:
     // True when both files could be read. The postings file alone is not usable: without its term
     // table no block can be found in it.
     bool ok() const { return m_ok; }
-    size_t termCount() const { return m_table.size() / kEntrySize; }
+    size_t termCount() const { return size_t(m_table.size()) / kEntrySize; }
     // Whether both files are still the ones opened, unchanged.
-    bool unchanged() const { return m_postings.unchanged() && m_tableFile.unchanged(); }
+    bool unchanged() const { return m_postings.unchanged() && m_table.unchanged(); }
 
     // The normalised posting list of key (postings.h) into list. Absent keys and damaged entries
     // (a block outside the postings file, a record running past its block) leave list empty.
+    // Checks both files' sizes now before reading them: a file cut since it was mapped is read
+    // only as far as it still goes.
     Lookup lookup(int32_t key, PostingList& list) const;
+    // The same for a query that has just had its index from open(), which found both files as
+    // they were when mapped: they are read with the sizes they had then, one check per query in
+    // place of two per term.
+    Lookup lookupOpened(int32_t key, PostingList& list) const;
 
     static constexpr size_t kEntrySize = 12;
 
 private:
+    Lookup lookup(int32_t key, PostingList& list, uint64_t tableSize, uint64_t postingsSize) const;
+
     MappedFile m_postings;
-    BookFile m_tableFile;
-    std::string m_table; // the whole term table; a remainder shorter than an entry is ignored
+    MappedFile m_table; // a remainder shorter than an entry is ignored
     bool m_ok = false;
 };

@@ -246,6 +246,8 @@ TEST_F(IndexFilesTest, PostingsFileCutOrReplacedWhileOpen) {
     EXPECT_EQ(kept->lookup(2, list), PIndex::Lookup::Damaged);
     EXPECT_EQ(kept->lookup(1, list), PIndex::Lookup::Found);
     EXPECT_EQ(list.view(), normalisedList(first));
+    // A query reads every term with the size its opening found.
+    EXPECT_EQ(evaluateQuery(std::vector<int32_t>{1, 2}, base()).damagedTerms, 1);
     ASSERT_EQ(::truncate(ind.c_str(), 0), 0);
     EXPECT_EQ(kept->lookup(1, list), PIndex::Lookup::Damaged);
     EXPECT_NE(PIndex::open(base()), kept);
@@ -255,6 +257,23 @@ TEST_F(IndexFilesTest, PostingsFileCutOrReplacedWhileOpen) {
     const IndexFiles g = buildIndex({{1, {{9, {4}}}}});
     write(g);
     EXPECT_EQ(evaluateQuery(std::vector<int32_t>{1}, base()).documents, std::vector<int32_t>{9});
+}
+
+TEST_F(IndexFilesTest, TermTableCutWhileOpen) {
+    const IndexFiles f = buildIndex({{1, {{7, {1}}}}, {2, {{7, {2}}}}});
+    write(f);
+    const PIndex index(base());
+    ASSERT_TRUE(index.ok());
+    PostingList list;
+    const std::string dat = dir.file("index.dat");
+    // Cut inside the second entry: the first is still read, the second is gone.
+    ASSERT_EQ(::truncate(dat.c_str(), off_t(PIndex::kEntrySize + 5)), 0);
+    EXPECT_EQ(index.lookup(1, list), PIndex::Lookup::Found);
+    EXPECT_EQ(index.lookup(2, list), PIndex::Lookup::Absent);
+    // Cut to nothing: its one page is past the end of the file and must not be read.
+    ASSERT_EQ(::truncate(dat.c_str(), 0), 0);
+    EXPECT_EQ(index.lookup(1, list), PIndex::Lookup::Absent);
+    EXPECT_TRUE(list.empty());
 }
 
 TEST(DocumentTable, NamesAndTitles) {
