@@ -27,7 +27,16 @@ template <typename Dialog> void onModal(std::function<void(Dialog*)> act) {
 }
 
 // Closes a dialog from its own event loop: a request inside the test's action lets timers run,
-// so the action may come before the dialog's loop has started, where a direct accept is lost.
+// so the action may come before the dialog's loop has started, where a single accept is lost.
+// The close is tried again for a second (a retry after the loop ended only hides the dialog
+// again), and the timer goes with the dialog.
 inline void closeModal(QDialog* d, bool ok = true) {
-    QTimer::singleShot(0, d, ok ? &QDialog::accept : &QDialog::reject);
+    auto* retry = new QTimer(d);
+    retry->setInterval(20);
+    QObject::connect(retry, &QTimer::timeout, d, [d, ok, retry, tries = 0]() mutable {
+        if (ShopRequestRunning()) return;
+        d->done(ok ? QDialog::Accepted : QDialog::Rejected);
+        if (++tries == 50) retry->deleteLater();
+    });
+    retry->start();
 }
