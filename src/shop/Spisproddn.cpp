@@ -18,8 +18,6 @@
 
 namespace {
 
-const QColor kTitleColour(0x14, 0x4F, 0x75);
-const QColor kTitleBand(0xC9, 0xE6, 0xFB);
 const QColor kGreen(0, 128, 0);
 
 // Titles compare as unsigned Windows-1251 bytes, the first 256 of them.
@@ -58,16 +56,7 @@ void SpisProdDnDraw::paint(QPainter* p, const QStyleOptionViewItem& option,
     const QFont title = w.titleFont();
     const QStringList lines =
         wrapTitle(toQString(e.title), title, w.List->viewport()->width() - 105);
-    p->setFont(title);
-    const QFontMetrics tm(title);
-    int top = T + 5;
-    for (int k = 0; k < lines.size(); ++k) {
-        top = T + 5 + 20 * k;
-        p->fillRect(QRect(QPoint(L + 100, top), QPoint(R - 1, top + 24)), kTitleBand);
-        p->setPen(kTitleColour);
-        p->drawText(QPoint(L + 105, top + tm.ascent()), lines[k]);
-        p->fillRect(QRect(L + 100, top + 25, R - L - 100, 3), Qt::white);
-    }
+    const int top = drawTitleBands(*p, lines, title, L, T, R);
     QFont bold = w.List->font(), plain = w.List->font();
     bold.setPointSize(12);
     bold.setBold(true);

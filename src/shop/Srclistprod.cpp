@@ -31,6 +31,21 @@ const QColor kGreen(0, 128, 0);
 
 } // namespace
 
+int drawTitleBands(QPainter& p, const QStringList& lines, const QFont& font, int L, int T,
+                   int R) {
+    p.setFont(font);
+    const QFontMetrics tm(font);
+    int top = T + 5;
+    for (int k = 0; k < lines.size(); ++k) {
+        top = T + 5 + 20 * k;
+        p.fillRect(QRect(QPoint(L + 100, top), QPoint(R - 1, top + 24)), kTitleBand);
+        p.setPen(kTitleColour);
+        p.drawText(QPoint(L + 105, top + tm.ascent()), lines[k]);
+        p.fillRect(QRect(L + 100, top + 25, R - L - 100, 3), Qt::white);
+    }
+    return top;
+}
+
 QStringList wrapTitle(const QString& title, const QFont& font, int width) {
     QStringList lines;
     QTextLayout layout(title, font);
@@ -90,16 +105,7 @@ void SpisProdDraw::paint(QPainter* p, const QStyleOptionViewItem& option,
     const int clientWidth = w.List->viewport()->width();
     const QStringList lines =
         wrapTitle(toQString(w.Books.field(i, FieldTitle)), title, clientWidth - 105);
-    p->setFont(title);
-    const QFontMetrics tm(title);
-    int top = T + 5;
-    for (int k = 0; k < lines.size(); ++k) {
-        top = T + 5 + 20 * k;
-        p->fillRect(QRect(QPoint(L + 100, top), QPoint(R - 1, top + 24)), kTitleBand);
-        p->setPen(kTitleColour);
-        p->drawText(QPoint(L + 105, top + tm.ascent()), lines[k]);
-        p->fillRect(QRect(L + 100, top + 25, R - L - 100, 3), Qt::white);
-    }
+    const int top = drawTitleBands(*p, lines, title, L, T, R);
 
     struct Row {
         const char* label;

@@ -15,6 +15,7 @@
 #include <string>
 
 class QAction;
+class QPainter;
 class QListWidget;
 class TSpisProd;
 
@@ -57,6 +58,9 @@ class TSpisProd : public QDialog {
 
 // The title's lines as the measuring memo wraps them at width pixels.
 QStringList wrapTitle(const QString& title, const QFont& font, int width);
+// The title lines of a book item on their light-blue bands, right of the cover, from the item's
+// left, top and right edges; returns the top of the last band.
+int drawTitleBands(QPainter& p, const QStringList& lines, const QFont& font, int L, int T, int R);
 
 // The cover picture of a book: from "imgtmp" of the current folder, else from the shop (and
 // then cached there). The length of bytes, 0 or less when there is none.
