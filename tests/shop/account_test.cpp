@@ -19,13 +19,6 @@
 
 namespace {
 
-std::vector<std::string> texts(const MessageRecorder& r) {
-    std::vector<std::string> out;
-    for (const auto& m : r.messages)
-        out.push_back(cp1251ToUtf8(m.text));
-    return out;
-}
-
 struct ShopFixture : ::testing::Test {
     ShopServerProcess server;
     TempDir work;
@@ -62,14 +55,15 @@ TEST_F(ShopFixture, RegisterSignInChangeAndMail) {
         MessageRecorder r;
         settings("no-at-sign", "a", "a");
         settings("reader@example.org", "one", "two");
-        EXPECT_EQ(texts(r), (std::vector<std::string>{"Пожалуйста укажите правильный Email",
-                                                      "Пароли не совпадают"}));
+        EXPECT_EQ(r.texts(), (std::vector<std::string>{"Пожалуйста укажите правильный Email",
+                                                       "Пароли не совпадают"}));
         EXPECT_FALSE(std::filesystem::exists(work.file("connect.ini")));
     }
     {
         MessageRecorder r;
         settings("reader@example.org", "secret1", "secret1");
-        EXPECT_EQ(texts(r), (std::vector<std::string>{"Регистрационные данные успешно изменены!"}));
+        EXPECT_EQ(r.texts(),
+                  (std::vector<std::string>{"Регистрационные данные успешно изменены!"}));
         EXPECT_EQ(r.messages[0].icon, MsgIcon::Information);
     }
     // The file holds the e-mail, never the password.
@@ -85,7 +79,7 @@ TEST_F(ShopFixture, RegisterSignInChangeAndMail) {
         Shop().settings.password.clear();
         MessageRecorder r;
         settings("reader@example.org", "other", "other");
-        EXPECT_EQ(texts(r), (std::vector<std::string>{"Такой email уже есть"}));
+        EXPECT_EQ(r.texts(), (std::vector<std::string>{"Такой email уже есть"}));
         EXPECT_EQ(Shop().settings.password, "");
     }
 
@@ -95,7 +89,7 @@ TEST_F(ShopFixture, RegisterSignInChangeAndMail) {
         EXPECT_FALSE(Shop().signedIn);
         EXPECT_TRUE(prompt("secret1"));
         EXPECT_TRUE(Shop().signedIn);
-        EXPECT_EQ(texts(r), (std::vector<std::string>{"Пароль некорректный"}));
+        EXPECT_EQ(r.texts(), (std::vector<std::string>{"Пароль некорректный"}));
         EXPECT_EQ(cp1251ToUtf8(r.messages[0].caption), "Подтверждение полномочий");
     }
 
@@ -103,7 +97,8 @@ TEST_F(ShopFixture, RegisterSignInChangeAndMail) {
     {
         MessageRecorder r;
         settings("reader@example.org", "secret2", "secret2");
-        EXPECT_EQ(texts(r), (std::vector<std::string>{"Регистрационные данные успешно изменены!"}));
+        EXPECT_EQ(r.texts(),
+                  (std::vector<std::string>{"Регистрационные данные успешно изменены!"}));
         EXPECT_FALSE(prompt("secret1"));
         EXPECT_TRUE(prompt("secret2"));
     }
@@ -115,8 +110,8 @@ TEST_F(ShopFixture, RegisterSignInChangeAndMail) {
         d.Button1Click();
         Shop().settings.email = "nobody@example.org";
         d.Button1Click();
-        EXPECT_EQ(texts(r), (std::vector<std::string>{"Пароль выслан Вам по Email",
-                                                      "Данный Email не зарегистрирован"}));
+        EXPECT_EQ(r.texts(), (std::vector<std::string>{"Пароль выслан Вам по Email",
+                                                       "Данный Email не зарегистрирован"}));
         EXPECT_EQ(r.messages[0].icon, MsgIcon::Information);
         bool mailed = false;
         for (const auto& e : std::filesystem::recursive_directory_iterator(server.folder()))
@@ -132,7 +127,7 @@ TEST_F(ShopFixture, LoaderAndEntryCheck) {
         MessageRecorder r;
         onModal<TPassForm>([](TPassForm* d) { closeModal(d, false); });
         EXPECT_FALSE(OnlineEntryCheck());
-        EXPECT_EQ(texts(r),
+        EXPECT_EQ(r.texts(),
                   (std::vector<std::string>{
                       "К сожалению, без установки настроек, работа с магазином невозможна"}));
         EXPECT_FALSE(Shop().settingsLoaded);

@@ -19,18 +19,11 @@
 #include <QThread>
 #include <QTreeWidget>
 #include <filesystem>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 #include <set>
 
 namespace {
-
-std::vector<std::string> texts(const MessageRecorder& r) {
-    std::vector<std::string> out;
-    for (const auto& m : r.messages)
-        out.push_back(cp1251ToUtf8(m.text));
-    return out;
-}
 
 // One server for the whole file: seeding the demo catalogue builds its books.
 ShopServerProcess* server = nullptr;
@@ -119,8 +112,8 @@ TEST_F(Catalogue, RubricTreeAndABookListWithCovers) {
             std::string bytes;
             EXPECT_GT(FetchCover(name, bytes), 0);
             QImage img;
-            EXPECT_TRUE(img.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
-                                         int(bytes.size())))
+            EXPECT_TRUE(
+                img.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size())))
                 << "cover " << name;
             EXPECT_TRUE(std::filesystem::exists(work.file("imgtmp/" + name)));
             EXPECT_GT(FetchCover(name, bytes), 0); // from the cache now
@@ -130,7 +123,7 @@ TEST_F(Catalogue, RubricTreeAndABookListWithCovers) {
         break;
     }
     EXPECT_TRUE(opened);
-    EXPECT_TRUE(r.messages.empty()) << (r.messages.empty() ? "" : texts(r)[0]);
+    EXPECT_TRUE(r.messages.empty()) << (r.messages.empty() ? "" : r.texts()[0]);
 }
 
 TEST_F(Catalogue, EveryFilterCombinationReachesTheBook) {
@@ -227,7 +220,7 @@ TEST_F(Catalogue, EveryFilterCombinationReachesTheBook) {
         f.BitBtn1Click();
         EXPECT_EQ(bookListCount(books(f.Clauses.where, f.Clauses.dop)), 0) << text;
     }
-    EXPECT_TRUE(r.messages.empty()) << (r.messages.empty() ? "" : texts(r)[0]);
+    EXPECT_TRUE(r.messages.empty()) << (r.messages.empty() ? "" : r.texts()[0]);
 }
 
 TEST_F(Catalogue, ChoosingAndRemovingRubrics) {
@@ -267,7 +260,7 @@ TEST_F(Catalogue, SearchAndCartCommands) {
             f->BitBtn1Click();
         });
         ONLINE2Click();
-        EXPECT_EQ(texts(r), (std::vector<std::string>{"По запросу книг не найдено"}));
+        EXPECT_EQ(r.texts(), (std::vector<std::string>{"По запросу книг не найдено"}));
     }
     {
         MessageRecorder r;
@@ -287,6 +280,6 @@ TEST_F(Catalogue, SearchAndCartCommands) {
     {
         MessageRecorder r;
         N57Click(); // an unknown account has an empty cart
-        EXPECT_EQ(texts(r), (std::vector<std::string>{"Корзина пуста"}));
+        EXPECT_EQ(r.texts(), (std::vector<std::string>{"Корзина пуста"}));
     }
 }

@@ -24,13 +24,6 @@ using namespace std::string_literals;
 
 namespace {
 
-std::vector<std::string> texts(const MessageRecorder& r) {
-    std::vector<std::string> out;
-    for (const auto& m : r.messages)
-        out.push_back(cp1251ToUtf8(m.text));
-    return out;
-}
-
 std::string books(int16_t count, const std::string& records) {
     return "BIN=" + std::string{char(uint16_t(count) & 0xFF), char(uint16_t(count) >> 8)} + records;
 }
@@ -66,7 +59,7 @@ TEST_F(Damaged, AnswerWithoutMarkerIsLoggedAndReported) {
     N57Click();
     ASSERT_EQ(r.messages.size(), 4u);
     const std::string log = "Непредвиденная ошибка,см.файл error.txt";
-    EXPECT_EQ(texts(r), (std::vector<std::string>{log, "Корзина пуста", log, "Корзина пуста"}));
+    EXPECT_EQ(r.texts(), (std::vector<std::string>{log, "Корзина пуста", log, "Корзина пуста"}));
     EXPECT_EQ(cp1251ToUtf8(r.messages[0].caption), "Выполнение скрипта");
     const std::string text = work.read("error.txt");
     const std::string heading =
@@ -94,7 +87,7 @@ TEST_F(Damaged, FailedExchangesGiveTheConnectionMessage) {
         at(s);
         MessageRecorder r;
         N57Click();
-        EXPECT_EQ(texts(r), (std::vector<std::string>{kConnection, "Ошибка соединения"}))
+        EXPECT_EQ(r.texts(), (std::vector<std::string>{kConnection, "Ошибка соединения"}))
             << row.what;
     }
     // Nothing listening: the rubric tree stays empty; the catalogue's list is "empty".
@@ -103,7 +96,7 @@ TEST_F(Damaged, FailedExchangesGiveTheConnectionMessage) {
     MessageRecorder r;
     TRubs rubs(nullptr);
     EXPECT_EQ(rubs.TreeKat1->ListRubr->topLevelItemCount(), 0);
-    EXPECT_EQ(texts(r), (std::vector<std::string>{kConnection}));
+    EXPECT_EQ(r.texts(), (std::vector<std::string>{kConnection}));
 }
 
 TEST_F(Damaged, BookListsCutShortOrOvercounted) {
@@ -148,9 +141,9 @@ TEST_F(Damaged, BookListsCutShortOrOvercounted) {
         N57Click();
         EXPECT_EQ(shown, listable) << what;
         if (!listable)
-            EXPECT_EQ(texts(r), (std::vector<std::string>{"Корзина пуста"})) << what;
+            EXPECT_EQ(r.texts(), (std::vector<std::string>{"Корзина пуста"})) << what;
         else
-            EXPECT_TRUE(r.messages.empty()) << what << ": " << texts(r)[0];
+            EXPECT_TRUE(r.messages.empty()) << what << ": " << r.texts()[0];
     }
 }
 

@@ -14,7 +14,16 @@ MessageRecorder::MessageRecorder(std::deque<int> queued) : answers(std::move(que
     });
 }
 
-MessageRecorder::~MessageRecorder() { setMessageHook(m_previous); }
+MessageRecorder::~MessageRecorder() {
+    setMessageHook(m_previous);
+}
+
+std::vector<std::string> MessageRecorder::texts() const {
+    std::vector<std::string> out;
+    for (const MessageRecord& m : messages)
+        out.push_back(cp1251ToUtf8(m.text));
+    return out;
+}
 
 void installUnexpectedMessageHook() {
     setMessageHook([](const MessageRecord& m) {

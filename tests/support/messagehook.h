@@ -4,12 +4,13 @@
 #include "platform/messages.h"
 
 #include <deque>
+#include <string>
 #include <vector>
 
 // While it lives, every message box is recorded and answered with the next queued answer (IDOK
 // when the queue is empty). The previous hook comes back when it goes.
 class MessageRecorder {
-public:
+  public:
     explicit MessageRecorder(std::deque<int> answers = {});
     ~MessageRecorder();
     MessageRecorder(const MessageRecorder&) = delete;
@@ -18,7 +19,10 @@ public:
     std::vector<MessageRecord> messages;
     std::deque<int> answers;
 
-private:
+    // The texts of the recorded boxes, as UTF-8.
+    std::vector<std::string> texts() const;
+
+  private:
     MessageHook m_previous;
 };
 
