@@ -319,7 +319,7 @@ int main(int argc, char** argv) {
         }
         std::vector<double> ms;
         size_t found = 0;
-        for (int r = 0; r < 200; ++r) {
+        for (int r = 0; r < (getenv("BENCH_REPEAT") ? atoi(getenv("BENCH_REPEAT")) : 200); ++r) {
             const auto t = Clock::now();
             found = evaluateQuery(lemmas, book.base + "index").documents.size();
             ms.push_back(msSince(t));
@@ -358,6 +358,7 @@ int main(int argc, char** argv) {
     const std::vector<Query> queries = makeQueries(book, documents);
 
     std::map<std::string, std::vector<double>> byKind;
+    std::map<std::string, std::pair<double, double>> ratioByKind; // evaluation, reading
     std::vector<double> all;
     double evalTotal = 0, readTotal = 0, worstRatio = 0, heaviestRatio = 0, slowestMs = -1;
     std::string slowest;
@@ -386,14 +387,17 @@ int main(int argc, char** argv) {
         size_t bytes = 0;
         PIndex index(book.base + "index");
         for (int32_t l : q.lemmas) {
-            PostingList list;
-            index.lookup(l, list);
-            bytes += list.size();
-            blocks.emplace_back(list.view());
+            Postings postings;
+            PostingList buffer;
+            index.lookup(l, postings, buffer);
+            bytes += postings.bytes.size();
+            blocks.emplace_back(postings.bytes);
         }
         const double read = readingMs(blocks, 20);
         evalTotal += ms;
         readTotal += read;
+        ratioByKind[q.kind].first += ms;
+        ratioByKind[q.kind].second += read;
         if (bytes > 100000) worstRatio = std::max(worstRatio, ms / read);
         if (bytes > postingsMax) heaviestRatio = ms / read;
         postingsMax = std::max(postingsMax, bytes);
@@ -402,8 +406,9 @@ int main(int argc, char** argv) {
                 percentile(all, 0.9), percentile(all, 1.0));
     std::printf("slowest query: %s\n", slowest.c_str());
     for (const auto& [kind, ms] : byKind)
-        std::printf("  %-12s %3zu queries: median %.3f ms, slowest %.3f ms\n", kind.c_str(), ms.size(),
-                    percentile(ms, 0.5), percentile(ms, 1.0));
+        std::printf("  %-12s %3zu queries: median %.3f ms, slowest %.3f ms, %.1fx the reading\n", kind.c_str(),
+                    ms.size(), percentile(ms, 0.5), percentile(ms, 1.0),
+                    ratioByKind[kind].first / ratioByKind[kind].second);
     std::printf("evaluation / reading the postings from memory: %.1fx over the set, %.1fx for the heaviest query "
                 "(%.2f MB), worst %.1fx among queries with over 100 KB of postings\n",
                 evalTotal / readTotal, heaviestRatio, double(postingsMax) / 1e6, worstRatio);

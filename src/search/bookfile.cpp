@@ -1,6 +1,7 @@
 #include "search/bookfile.h"
 
 #include "platform/paths.h"
+#include "search/mapguard.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -78,6 +79,11 @@ bool BookFile::unchanged() const {
     return identityOf<Identity>(st) == m_identity;
 }
 
+bool BookFile::sameAsOpened() const {
+    struct stat st {};
+    return m_fd >= 0 && ::fstat(m_fd, &st) == 0 && identityOf<Identity>(st) == m_identity;
+}
+
 bool BookFile::readAt(uint64_t offset, uint64_t length, std::string& out) const {
     out.clear();
     if (m_fd < 0 || offset > m_size || length > m_size - offset) return false;
@@ -105,19 +111,28 @@ bool BookFile::readAt(uint64_t offset, uint64_t length, char* dest) const {
     return true;
 }
 
-MappedFile::~MappedFile() {
+MappedFile::~MappedFile() { unmap(); }
+
+void MappedFile::unmap() {
+    unguardMapping(m_guard);
+    m_guard = -1;
     if (m_data) ::munmap(const_cast<char*>(m_data), size_t(m_file.size()));
+    m_data = nullptr;
 }
 
 bool MappedFile::open(std::string_view path1251) {
-    if (m_data) ::munmap(const_cast<char*>(m_data), size_t(m_file.size()));
-    m_data = nullptr;
+    unmap();
     if (!m_file.open(path1251)) return false;
     if (m_file.size() == 0) return true; // nothing to map, nothing to read
     if (m_file.size() > SIZE_MAX) return false;
     void* p = ::mmap(nullptr, size_t(m_file.size()), PROT_READ, MAP_SHARED, m_file.descriptor(), 0);
     if (p == MAP_FAILED) return false;
     m_data = static_cast<const char*>(p);
+    m_guard = guardMapping(m_data, size_t(m_file.size()));
+    if (m_guard < 0) {
+        unmap();
+        return false;
+    }
     return true;
 }
 

@@ -2,6 +2,8 @@
 // file's size, so a damaged offset or length read from another file can never reach outside it.
 #pragma once
 
+#include "search/mapguard.h"
+
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -27,6 +29,9 @@ public:
     // changed within two seconds of its opening never counts as unchanged: a file system keeps
     // times that coarsely, so a second write in place could leave them all as they were.
     bool unchanged() const;
+    // Whether the file opened, wherever its name now points, still has the size and times it had
+    // then: it was not written or cut since (to the resolution of the file system's times).
+    bool sameAsOpened() const;
 
     // Reads exactly length bytes at offset into out; false when the range lies outside the file
     // or the read comes back short.
@@ -48,9 +53,10 @@ private:
     bool m_recent = true; // changed too shortly before its opening to be told apart by its times
 };
 
-// A book file mapped read-only and read in place. Every read is checked against the size the file
-// has at that moment, not only the size it had when mapped: the pages of a mapping past the end of
-// a file cut since then cannot be read (the process would be killed).
+// A book file mapped read-only and read in place. Reads are checked against the size the file has
+// when they start, not only the size it had when mapped: the pages of a mapping past the end of a
+// file cut since then cannot be read. A file cut while its pages are being read is caught by the
+// mapping's guard (mapguard.h): the pages gone read as zeros and cut() tells.
 class MappedFile {
 public:
     MappedFile() = default;
@@ -66,6 +72,11 @@ public:
     // an empty file.
     const char* data() const { return m_data; }
     bool unchanged() const { return m_file.unchanged(); }
+    // Whether a page was found cut from the file while it was read; what was read since is zeros.
+    bool cut() const { return mappingCut(m_guard); }
+    // Whether the file was written or cut since it was mapped: what was read may not be its
+    // contents (a page holding the file's new end reads as zeros past it, without a fault).
+    bool changedSinceOpened() const { return cut() || !m_file.sameAsOpened(); }
 
     // The length bytes at offset, in place; false when the file (now) does not hold them all.
     bool view(uint64_t offset, uint64_t length, std::string_view& out) const {
@@ -76,6 +87,8 @@ public:
     bool view(uint64_t offset, uint64_t length, uint64_t sizeNow, std::string_view& out) const;
 
 private:
+    void unmap();
     BookFile m_file;
     const char* m_data = nullptr;
+    int m_guard = -1;
 };

@@ -19,13 +19,25 @@ std::vector<int32_t> rankDocuments(IndexProcess& process) {
 }
 
 QueryOutcome evaluateQuery(std::span<const int32_t> terms, std::string_view indexBase) {
-    QueryOutcome out;
-    IndexProcess process(int(std::min<size_t>(terms.size(), kMaxQueryTerms)));
-    out.termCount = process.termCount();
-    out.error = process.load(terms.data(), indexBase);
-    out.damagedTerms = process.damagedTerms();
-    if (out.error != IndexProcess::kLoaded) return out;
-    out.documents = rankDocuments(process);
-    out.best = process.best();
-    return out;
+    // An index cut or written while the query read it may have given zeros or other bytes: the
+    // query is made again on the files as they are now, and once more found changed, the index
+    // counts as unusable.
+    for (int attempt = 0;; ++attempt) {
+        QueryOutcome out;
+        IndexProcess process(int(std::min<size_t>(terms.size(), kMaxQueryTerms)));
+        out.termCount = process.termCount();
+        out.error = process.load(terms.data(), indexBase);
+        out.damagedTerms = process.damagedTerms();
+        if (out.error == IndexProcess::kLoaded) {
+            out.documents = rankDocuments(process);
+            out.best = process.best();
+        }
+        if (!process.indexChanged()) return out;
+        if (attempt == 1) {
+            QueryOutcome unusable;
+            unusable.termCount = out.termCount;
+            unusable.error = IndexProcess::kIndexUnusable;
+            return unusable;
+        }
+    }
 }

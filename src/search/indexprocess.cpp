@@ -12,37 +12,49 @@ IndexProcess::IndexProcess(int n)
 
 int IndexProcess::load(const int32_t* terms, std::string_view indexBase) {
     try {
-        const std::shared_ptr<const PIndex> index = PIndex::open(indexBase);
-        if (m_n > 0 && !index->ok()) return kIndexUnusable;
+        m_index = PIndex::open(indexBase);
+        if (m_n > 0 && !m_index->ok()) return kIndexUnusable;
         for (int j = 0; j < m_n; ++j)
-            if (index->lookupOpened(terms[j], m_lists[j]) == PIndex::Lookup::Damaged) ++m_damaged;
+            if (m_index->lookupOpened(terms[j], m_lists[j], m_buffers[j]) == PIndex::Lookup::Damaged)
+                ++m_damaged;
     } catch (const std::bad_alloc&) {
-        for (auto& l : m_lists) l.clear();
+        for (auto& l : m_lists) l = {};
         return kReaderFailed;
     }
     return kLoaded;
 }
 
-void IndexProcess::setList(int j, std::string_view list) {
+void IndexProcess::setList(int j, std::string_view block) {
     if (j < 0 || j >= m_n) return;
-    m_lists[j].assign(isNormalisedList(list) ? list : std::string_view());
-    m_lists[j].setAscending(documentsAscend(m_lists[j].view()));
+    Postings postings;
+    if (takePostings(block, postings, m_buffers[j]) && postings.bytes.data() == block.data()) {
+        m_buffers[j].assign(block); // the caller's bytes may go
+        postings.bytes = m_buffers[j].view();
+    }
+    m_lists[j] = postings;
 }
 
+// Enters the record at rec; a record that cannot be read (bytes changed under the walk) ends the
+// term.
 inline void IndexProcess::enterRecord(int j, const char* rec) {
     Cursor& c = m_cur[j];
-    c.recEnd = rec + loadU32(rec + 4);
-    c.pos = rec + kRecordHeader;
-    c.doc = loadU32(rec);
+    Record r;
+    if (!readRecord(rec, c.end, r)) {
+        m_key[j] = kDone;
+        return;
+    }
+    c.pos = r.positions;
+    c.recEnd = r.end();
+    c.doc = r.document;
     m_key[j] = keyOf(c.doc, loadU16(c.pos));
 }
 
 void IndexProcess::start(int j) {
-    const PostingList& l = m_lists[j];
+    const Postings& l = m_lists[j];
     m_key[j] = kDone;
     if (l.empty()) return;
-    m_cur[j].end = l.data() + l.size();
-    enterRecord(j, l.data());
+    m_cur[j].end = l.bytes.data() + l.bytes.size();
+    enterRecord(j, l.bytes.data());
 }
 
 inline void IndexProcess::nextDocument(int j) {
@@ -102,7 +114,7 @@ void IndexProcess::runFullClusters() {
     bool inOrder = true;
     for (int j = 0; j < m_n; ++j) {
         if (m_lists[j].empty()) return;
-        inOrder = inOrder && m_lists[j].ascending();
+        inOrder = inOrder && m_lists[j].ascending;
     }
     if (!inOrder) walk();
 }
@@ -117,48 +129,47 @@ void IndexProcess::runFullClusters() {
 // whole walk runs instead. True when full clusters were found.
 bool IndexProcess::runComplete() {
     if (m_n == 0) return false;
-    const char* rec[kMaxQueryTerms];
+    Record rec[kMaxQueryTerms];
     const char* end[kMaxQueryTerms];
     for (int j = 0; j < m_n; ++j) {
-        if (m_lists[j].empty() || !m_lists[j].ascending()) return false;
-        rec[j] = m_lists[j].data();
-        end[j] = rec[j] + m_lists[j].size();
+        const Postings& l = m_lists[j];
+        if (l.empty() || !l.ascending) return false;
+        end[j] = l.bytes.data() + l.bytes.size();
+        if (!readRecord(l.bytes.data(), end[j], rec[j])) return finishComplete();
     }
+    // The next record of term j; false at the end of its list (or at bytes changed under the walk).
+    const auto advance = [&](int j) {
+        const char* next = rec[j].end();
+        return next != end[j] && readRecord(next, end[j], rec[j]);
+    };
     if (m_n == 1) {
         // Every occurrence is a cluster of the one term: a record's clusters are its positions.
         // Room for the most records the list can hold, so that a long list is not copied as the
         // results grow (the pages not used are never touched).
-        m_results.reserve(m_lists[0].size() / (kRecordHeader + 2));
-        for (const char* r = rec[0]; r != end[0]; r += loadU32(r + 4)) {
-            const int32_t count = int32_t((loadU32(r + 4) - kRecordHeader) / 2);
-            m_results.push_back({int32_t(loadU32(r)), count}); // documents ascend: one run each
-            m_resultCount += size_t(count);
-        }
+        m_results.reserve(m_lists[0].bytes.size() / 6);
+        do {
+            m_results.push_back({int32_t(rec[0].document), int32_t(rec[0].count)}); // one run each
+            m_resultCount += rec[0].count;
+        } while (advance(0));
         return true;
     }
     const uint32_t window = uint32_t(m_window);
     for (;;) {
         // Bring every term to the same document: the lowest one all of them hold from here on.
-        uint32_t doc = loadU32(rec[0]);
+        uint32_t doc = rec[0].document;
         for (int j = 1, same = 1; same < m_n; j = j + 1 == m_n ? 0 : j + 1) {
-            const char*& r = rec[j];
-            uint32_t d;
-            while ((d = loadU32(r)) < doc) {
-                r += loadU32(r + 4);
-                if (r == end[j]) return finishComplete();
-            }
-            if (d > doc) {
-                doc = d;
+            while (rec[j].document < doc)
+                if (!advance(j)) return finishComplete();
+            if (rec[j].document > doc) {
+                doc = rec[j].document;
                 same = 1;
             } else {
                 ++same;
             }
         }
         countFullClusters(rec, doc, window);
-        for (int j = 0; j < m_n; ++j) {
-            rec[j] += loadU32(rec[j] + 4);
-            if (rec[j] == end[j]) return finishComplete();
-        }
+        for (int j = 0; j < m_n; ++j)
+            if (!advance(j)) return finishComplete();
     }
 }
 
@@ -172,14 +183,14 @@ bool IndexProcess::finishComplete() {
 // all of them. Once a term has passed its last occurrence here no window can, so the walk stops.
 // The skip below keeps to that order even in records whose positions do not ascend: what it passes
 // over would all be taken, uncounted, before anything else.
-void IndexProcess::countFullClusters(const char* const* rec, uint32_t doc, uint32_t window) {
+void IndexProcess::countFullClusters(const Record* rec, uint32_t doc, uint32_t window) {
     const char* p[kMaxQueryTerms];
     const char* pe[kMaxQueryTerms];
     uint32_t key[kMaxQueryTerms];
     const int n = m_n;
     for (int j = 0; j < n; ++j) {
-        p[j] = rec[j] + kRecordHeader;
-        pe[j] = rec[j] + loadU32(rec[j] + 4);
+        p[j] = rec[j].positions;
+        pe[j] = rec[j].end();
         key[j] = loadU16(p[j]);
     }
     int32_t found = 0;

@@ -5,11 +5,13 @@
 #pragma once
 
 #include "search/indexrange.h"
+#include "search/pindex.h"
 #include "search/postings.h"
 #include "search/proximity.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,10 +24,14 @@ public:
     // n terms; only the first 16 of a longer query are kept (termCount() tells).
     explicit IndexProcess(int n);
 
-    // Loads the lists of terms[0..termCount()) from the index at indexBase (BasePath + "index").
+    // Finds the postings of terms[0..termCount()) in the index at indexBase (BasePath + "index"),
+    // which stays open, its postings read in place, as long as the process lives.
     int load(const int32_t* terms, std::string_view indexBase);
-    // Gives term j a normalised list made elsewhere; a malformed list is taken as empty.
-    void setList(int j, std::string_view list);
+    // Gives term j a stored postings block made elsewhere (copied); a damaged one is taken as empty.
+    void setList(int j, std::string_view block);
+    // Whether the index's files were cut or written while the process read them: its results may
+    // then not be the index's, and the query must be made again.
+    bool indexChanged() const { return m_index && m_index->changedSinceOpened(); }
 
     // The whole walk: best() is the largest number of terms found together, results() the
     // clusters holding that many.
@@ -35,6 +41,8 @@ public:
     void runFullClusters();
 
     int termCount() const { return m_n; }
+    // The postings term j is walked from.
+    const Postings& postings(int j) const { return m_lists[size_t(j)]; }
     int best() const { return m_best; }
     // The clusters found, as runs of one document; resultCount() clusters in all.
     const std::vector<DocumentGroup>& results() const { return m_results; }
@@ -46,7 +54,7 @@ private:
     struct Cursor {
         const char* pos = nullptr;    // current position inside the current record
         const char* recEnd = nullptr; // end of the current record
-        const char* end = nullptr;    // end of the list
+        const char* end = nullptr;    // end of the block
         uint32_t doc = 0;             // current document; kept when the term is done
     };
     // A term's (document, position) as one number, so the term order is a comparison of keys;
@@ -56,7 +64,7 @@ private:
 
     bool runComplete();
     bool finishComplete();
-    void countFullClusters(const char* const* rec, uint32_t doc, uint32_t window);
+    void countFullClusters(const Record* rec, uint32_t doc, uint32_t window);
     void walk();
     void start(int j);
     void nextDocument(int j);
@@ -72,7 +80,9 @@ private:
     int m_damaged = 0;
     std::vector<DocumentGroup> m_results;
     size_t m_resultCount = 0;
-    std::array<PostingList, kMaxQueryTerms> m_lists;
+    std::shared_ptr<const PIndex> m_index; // holds the mapping the lists are read from
+    std::array<Postings, kMaxQueryTerms> m_lists;
+    std::array<PostingList, kMaxQueryTerms> m_buffers; // lists that are not read in place
     std::array<Cursor, kMaxQueryTerms> m_cur;
     std::array<uint64_t, kMaxQueryTerms> m_key;
 };

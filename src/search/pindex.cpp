@@ -11,6 +11,7 @@ PIndex::PIndex(std::string_view base1251) {
     if (!m_postings.open(base + ".ind")) return;
     // A table larger than any index could hold is damage, not a book.
     if (!m_table.open(base + ".dat") || m_table.size() > kMaxWholeFile) return;
+    m_states = std::make_unique<std::atomic<uint8_t>[]>(termCount());
     m_ok = true;
 }
 
@@ -32,17 +33,18 @@ std::shared_ptr<const PIndex> PIndex::open(std::string_view base1251) {
     return index;
 }
 
-PIndex::Lookup PIndex::lookup(int32_t key, PostingList& list) const {
-    return lookup(key, list, m_table.currentSize(), m_postings.currentSize());
+PIndex::Lookup PIndex::lookup(int32_t key, Postings& out, PostingList& buffer) const {
+    return lookup(key, out, buffer, m_table.currentSize(), m_postings.currentSize());
 }
 
-PIndex::Lookup PIndex::lookupOpened(int32_t key, PostingList& list) const {
-    return lookup(key, list, m_table.size(), m_postings.size());
+PIndex::Lookup PIndex::lookupOpened(int32_t key, Postings& out, PostingList& buffer) const {
+    return lookup(key, out, buffer, m_table.size(), m_postings.size());
 }
 
-PIndex::Lookup PIndex::lookup(int32_t key, PostingList& list, uint64_t tableSize,
+PIndex::Lookup PIndex::lookup(int32_t key, Postings& out, PostingList& buffer, uint64_t tableSize,
                               uint64_t postingsSize) const {
-    list.clear();
+    out = {};
+    if (!m_ok) return Lookup::Absent;
     const char* t = m_table.data();
     const size_t count = size_t(std::min(tableSize, m_table.size())) / kEntrySize;
     size_t lo = 0, hi = count;
@@ -61,7 +63,15 @@ PIndex::Lookup PIndex::lookup(int32_t key, PostingList& list, uint64_t tableSize
             if (offset < 0 || length < 0 || uint64_t(length) > kMaxWholeFile ||
                 !m_postings.view(uint64_t(offset), uint64_t(length), postingsSize, block))
                 return Lookup::Damaged;
-            return normalisePostings(block, list) ? Lookup::Found : Lookup::Damaged;
+            // The entry's block lies inside the file as mapped, so its state stays what it was.
+            std::atomic<uint8_t>& known = m_states[mid];
+            uint8_t state = known.load(std::memory_order_relaxed);
+            if (state == 0) {
+                state = uint8_t(uint8_t(checkPostings(block)) + 1);
+                known.store(state, std::memory_order_relaxed);
+            }
+            return takePostings(block, BlockState(state - 1), out, buffer) ? Lookup::Found
+                                                                          : Lookup::Damaged;
         }
     }
     return Lookup::Absent;

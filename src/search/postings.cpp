@@ -65,81 +65,69 @@ void PostingList::release() {
     m_size = m_capacity = 0;
 }
 
-bool normalisePostings(std::string_view block, PostingList& out) {
-    out.clear();
-    const char* const b = block.data();
-    const size_t len = block.size();
-
-    // One pass into a buffer large enough for any block of this size: a record of n positions
-    // takes at least 4 + 2n bytes stored and 8 + 2n normalised, at most 5/3 of its stored size.
-    // The list's size is then the exact sum of its records.
-    // 16 more bytes let short position runs be copied in one fixed-size move.
-    out.allocate(len + (len * 2 + 2) / 3 + 16);
-    char* const start = out.data();
-    char* o = start;
-    bool ascending = true;
-    uint32_t lastDoc = 0;
-    for (size_t off = 0; off < len;) {
-        if (len - off < 4) {
-            out.clear();
-            return false;
-        }
-        const uint32_t word = loadU32(b + off);
-        const uint32_t doc = word & 0xFFFFFF;
-        size_t n, head;
-        if ((word >> 24) == 0xFF) {
-            if (len - off < 6) {
-                out.clear();
-                return false;
-            }
-            n = loadU16(b + off + 4);
+BlockState checkPostings(std::string_view block) {
+    const char* p = block.data();
+    const char* const end = p + block.size();
+    bool ascending = true, emptyRecords = false, first = true;
+    uint32_t last = 0;
+    while (p != end) {
+        const size_t room = size_t(end - p);
+        if (room < 4) return BlockState::Damaged;
+        const uint32_t word = loadU32(p);
+        size_t n = word >> 24, head = 4;
+        if (n == 0xFF) {
+            if (room < 6) return BlockState::Damaged;
+            n = loadU16(p + 4);
             head = 6;
-        } else {
-            n = word >> 24;
-            head = 4;
         }
-        if ((len - off - head) / 2 < n) {
-            out.clear();
-            return false;
-        }
+        if ((room - head) / 2 < n) return BlockState::Damaged;
         if (n == 0) {
-            // A record without positions gives the cursor nothing to stand on: it alone goes,
-            // and the term stays findable in its other documents.
-            off += head;
-            continue;
+            emptyRecords = true;
+        } else {
+            const uint32_t doc = word & 0xFFFFFF;
+            if (!first && doc <= last) ascending = false;
+            last = doc;
+            first = false;
         }
-        if (o != start && doc <= lastDoc) ascending = false;
-        lastDoc = doc;
-        storeU32(o, doc);
-        storeU32(o + 4, uint32_t(kRecordHeader + 2 * n));
-        if (2 * n <= 16 && len - off - head >= 16)
-            std::memcpy(o + kRecordHeader, b + off + head, 16); // the excess is overwritten or past the list
-        else
-            std::memcpy(o + kRecordHeader, b + off + head, 2 * n);
-        o += kRecordHeader + 2 * n;
-        off += head + 2 * n;
+        p += head + 2 * n;
     }
-    out.resize(size_t(o - start));
-    out.setAscending(ascending);
-    return true;
+    if (emptyRecords) return BlockState::EmptyRecords;
+    return ascending ? BlockState::Ascending : BlockState::Unordered;
 }
 
-bool isNormalisedList(std::string_view list) {
-    for (size_t off = 0; off < list.size();) {
-        if (list.size() - off < kRecordHeader + 2) return false;
-        const uint32_t recLen = loadU32(list.data() + off + 4);
-        if (recLen < kRecordHeader + 2 || recLen % 2 != 0 || recLen > list.size() - off)
-            return false;
-        off += recLen;
+bool takePostings(std::string_view block, BlockState state, Postings& out, PostingList& buffer) {
+    out = {};
+    switch (state) {
+    case BlockState::Damaged:
+        return false;
+    case BlockState::Ascending:
+    case BlockState::Unordered:
+        out.bytes = block;
+        out.ascending = state == BlockState::Ascending;
+        return true;
+    case BlockState::EmptyRecords:
+        break;
     }
-    return true;
-}
-
-bool documentsAscend(std::string_view list) {
-    for (size_t off = 0; off < list.size();) {
-        const size_t next = off + loadU32(list.data() + off + 4);
-        if (next < list.size() && loadU32(list.data() + next) <= loadU32(list.data() + off)) return false;
-        off = next;
+    // A sound block: every record lies inside it.
+    buffer.allocate(block.size());
+    char* o = buffer.data();
+    const char* const end = block.data() + block.size();
+    bool ascending = true;
+    uint32_t last = 0;
+    for (const char* p = block.data(); p != end;) {
+        const uint32_t word = loadU32(p);
+        const size_t n = (word >> 24) == 0xFF ? loadU16(p + 4) : word >> 24;
+        const size_t size = ((word >> 24) == 0xFF ? 6 : 4) + 2 * n;
+        if (n != 0) {
+            if (o != buffer.data() && (word & 0xFFFFFF) <= last) ascending = false;
+            last = word & 0xFFFFFF;
+            std::memcpy(o, p, size);
+            o += size;
+        }
+        p += size;
     }
+    buffer.resize(size_t(o - buffer.data()));
+    out.bytes = buffer.view();
+    out.ascending = ascending;
     return true;
 }

@@ -56,13 +56,15 @@ TEST(IndexLimits, ShortAndLongRecordsMeetAt255Positions) {
         page.number = 1;
         page.text = text;
         const IndexFiles files = buildIndex({page}, [](std::string_view) { return 7; });
-        std::string expected(8, '\0');
-        storeU32(expected.data(), 1);
-        storeU32(expected.data() + 4, uint32_t(8 + 2 * n));
-        for (size_t p = 1; p <= n; ++p) expected += {char(p & 0xFF), char(p >> 8)};
-        PostingList list;
-        ASSERT_TRUE(normalisePostings(files.ind, list)) << n;
-        EXPECT_EQ(list.view(), expected) << n;
+        Postings postings;
+        PostingList buffer;
+        ASSERT_TRUE(takePostings(files.ind, postings, buffer)) << n;
+        Record r;
+        ASSERT_TRUE(readRecord(postings.bytes.data(), postings.bytes.data() + postings.bytes.size(), r)) << n;
+        EXPECT_EQ(r.document, 1u);
+        ASSERT_EQ(r.count, n);
+        EXPECT_EQ(r.end(), postings.bytes.data() + postings.bytes.size()) << n;
+        for (size_t p = 1; p <= n; ++p) ASSERT_EQ(loadU16(r.positions + 2 * (p - 1)), p) << n;
         EXPECT_EQ(uint8_t(files.ind[3]), n <= 254 ? n : 0xFF) << n;
     }
 }

@@ -27,10 +27,9 @@ struct Evaluation {
 Evaluation evaluate(const Lists& terms) {
     IndexProcess process(int(terms.size())), ranked(int(terms.size()));
     for (int j = 0; j < process.termCount(); ++j) {
-        PostingList list;
-        EXPECT_TRUE(normalisePostings(encodeBlock(terms[size_t(j)]), list));
-        process.setList(j, list.view());
-        ranked.setList(j, list.view());
+        const std::string block = encodeBlock(terms[size_t(j)]);
+        process.setList(j, block);
+        ranked.setList(j, block);
     }
     std::vector<int32_t> documents = rankDocuments(ranked);
     process.run();

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 namespace {
@@ -59,32 +60,51 @@ std::vector<Posting> randomPostings(Rng& rng) {
     return ps;
 }
 
-TEST(Fuzz, DamagedPostingsDecodeOrAreRefused) {
+TEST(Fuzz, DamagedPostingsAreWalkedOrRefused) {
     Rng rng(1);
     for (int i = 0; i < 20000; ++i) {
         const std::string block = mutate(encodeBlock(randomPostings(rng)), rng);
-        PostingList list;
-        if (!normalisePostings(block, list)) {
-            ASSERT_TRUE(list.empty());
+        Postings postings;
+        PostingList buffer;
+        if (!takePostings(block, postings, buffer)) {
+            ASSERT_TRUE(postings.empty());
             continue;
         }
-        ASSERT_TRUE(isNormalisedList(list.view()));
-        // Whatever decodes can be walked.
+        // Whatever is taken can be walked, record by record to its end.
+        const char* const end = postings.bytes.data() + postings.bytes.size();
+        Record r;
+        const char* p = postings.bytes.data();
+        while (p != end && readRecord(p, end, r)) p = r.end();
+        ASSERT_EQ(p, end);
         IndexProcess process(2);
-        process.setList(0, list.view());
-        process.setList(1, list.view());
+        process.setList(0, block);
+        process.setList(1, block);
         rankDocuments(process);
+        process.run();
     }
 }
 
-TEST(Fuzz, MalformedListsHandedInAreNotWalked) {
+// The walk meets bytes no check has seen when a mapped file is written under it: it must stay
+// inside the block whatever it reads. Lists are handed to it unchecked here, then damaged.
+TEST(Fuzz, WalkStaysInsideBlocksChangedUnderIt) {
     Rng rng(2);
     for (int i = 0; i < 5000; ++i) {
-        std::string list = normalisedList(randomPostings(rng));
-        list = mutate(list, rng);
-        IndexProcess process(1);
-        process.setList(0, list);
-        rankDocuments(process);
+        const std::string good = encodeBlock(randomPostings(rng));
+        IndexProcess process(2), ranked(2);
+        for (int j = 0; j < 2; ++j) {
+            process.setList(j, good);
+            ranked.setList(j, good);
+        }
+        // setList keeps its own copy; damage that copy in place through the walk's own view.
+        for (IndexProcess* p : {&process, &ranked})
+            for (int j = 0; j < 2; ++j) {
+                const std::string_view list = p->postings(j).bytes;
+                std::string damaged = mutate(std::string(list), rng);
+                damaged.resize(list.size(), '\xFF');
+                std::memcpy(const_cast<char*>(list.data()), damaged.data(), list.size());
+            }
+        rankDocuments(ranked);
+        process.run();
     }
 }
 

@@ -1,6 +1,7 @@
 // The index reader and the document table on small index files written byte by byte.
 #include "search/doctable.h"
 #include "search/evaluate.h"
+#include "search/indexprocess.h"
 #include "search/pindex.h"
 #include "search/postings.h"
 #include "support/testenv.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <climits>
 #include <thread>
 #include <unistd.h>
@@ -21,40 +23,58 @@ std::vector<uint16_t> range(uint16_t from, size_t n) {
     return v;
 }
 
-TEST(Postings, DecodesShortAndLongRecords) {
+// The records of a block as the evaluator reads them.
+std::vector<Posting> walkRecords(std::string_view block) {
+    std::vector<Posting> out;
+    const char* const end = block.data() + block.size();
+    Record r;
+    for (const char* p = block.data(); p != end && readRecord(p, end, r); p = r.end()) {
+        Posting posting{r.document, {}};
+        for (uint32_t i = 0; i < r.count; ++i) posting.positions.push_back(loadU16(r.positions + 2 * i));
+        out.push_back(posting);
+    }
+    return out;
+}
+
+bool samePostings(const std::vector<Posting>& a, const std::vector<Posting>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].document != (b[i].document & 0xFFFFFF) || a[i].positions != b[i].positions) return false;
+    return true;
+}
+
+TEST(Postings, ReadsShortAndLongRecordsInPlace) {
     struct Case {
         const char* what;
         std::vector<Posting> postings;
-        size_t growth; // normalised size minus block size
     };
     const Case cases[] = {
-        {"one short record", {{5, {1, 2}}}, 4},
-        {"top byte 0xFE: a short record of 254 positions", {{7, range(0, 254)}}, 4},
-        {"top byte 0xFF: a long record of 255 positions", {{7, range(0, 255)}}, 2},
-        {"a long record may hold a few positions", {{9, {4}, true}}, 2},
-        {"one short and one long record", {{1, {3, 9}}, {2, range(10, 300)}}, 6},
-        {"the largest document number", {{0xFFFFFF, {65535}}}, 4},
-        {"a long record of 65535 positions", {{3, range(0, 65535)}}, 2},
+        {"one short record", {{5, {1, 2}}}},
+        {"top byte 0xFE: a short record of 254 positions", {{7, range(0, 254)}}},
+        {"top byte 0xFF: a long record of 255 positions", {{7, range(0, 255)}}},
+        {"a long record may hold a few positions", {{9, {4}, true}}},
+        {"one short and one long record", {{1, {3, 9}}, {2, range(10, 300)}}},
+        {"the largest document number", {{0xFFFFFF, {65535}}}},
+        {"a long record of 65535 positions", {{3, range(0, 65535)}}},
     };
     for (const Case& c : cases) {
         const std::string block = encodeBlock(c.postings);
-        PostingList list;
-        ASSERT_TRUE(normalisePostings(block, list)) << c.what;
-        EXPECT_EQ(list.size(), block.size() + c.growth) << c.what;
-        EXPECT_EQ(list.view(), normalisedList(c.postings)) << c.what;
-        EXPECT_TRUE(isNormalisedList(list.view())) << c.what;
+        ASSERT_EQ(checkPostings(block), BlockState::Ascending) << c.what;
+        Postings postings;
+        PostingList buffer;
+        ASSERT_TRUE(takePostings(block, postings, buffer)) << c.what;
+        EXPECT_EQ(postings.bytes.data(), block.data()) << c.what << ": not copied";
+        EXPECT_TRUE(postings.ascending) << c.what;
+        EXPECT_TRUE(samePostings(walkRecords(postings.bytes), c.postings)) << c.what;
     }
-}
-
-TEST(Postings, DocumentNumberIsTheLow24Bits) {
     // A long record's first word keeps 0xFF on top: the document is what remains.
     std::string block;
     putU32(block, 0xFFABCDEF);
     putU16(block, 1);
     putU16(block, 42);
-    PostingList list;
-    ASSERT_TRUE(normalisePostings(block, list));
-    EXPECT_EQ(loadU32(list.data()), 0xABCDEFu);
+    EXPECT_TRUE(samePostings(walkRecords(block), {{0xABCDEF, {42}}}));
+    EXPECT_EQ(checkPostings(encodeBlock({{2, {1}}, {2, {5}}})), BlockState::Unordered);
+    EXPECT_EQ(checkPostings(encodeBlock({{3, {1}}, {2, {5}}})), BlockState::Unordered);
 }
 
 TEST(Postings, RejectsDamagedBlocks) {
@@ -70,13 +90,15 @@ TEST(Postings, RejectsDamagedBlocks) {
         {"stray bytes after the last record", good + std::string(3, '\0')},
     };
     for (const Case& c : cases) {
-        PostingList list;
-        list.assign("x");
-        EXPECT_FALSE(normalisePostings(c.block, list)) << c.what;
-        EXPECT_TRUE(list.empty()) << c.what;
+        EXPECT_EQ(checkPostings(c.block), BlockState::Damaged) << c.what;
+        Postings postings{good, true};
+        PostingList buffer;
+        EXPECT_FALSE(takePostings(c.block, postings, buffer)) << c.what;
+        EXPECT_TRUE(postings.empty()) << c.what;
     }
-    PostingList empty;
-    EXPECT_TRUE(normalisePostings("", empty));
+    Postings empty;
+    PostingList buffer;
+    EXPECT_TRUE(takePostings("", empty, buffer));
     EXPECT_TRUE(empty.empty());
 }
 
@@ -91,24 +113,28 @@ TEST(Postings, RecordsWithoutPositionsAreLeftOut) {
     putU32(both, 2);
     putU32(both, 0xFF000004);
     putU16(both, 0);
+    std::string outOfOrder;
+    putU32(outOfOrder, 9); // an empty record out of order does not make the rest unordered
+    outOfOrder += after;
     struct Case {
         const char* what;
         std::string block;
-        std::string list;
+        std::vector<Posting> kept;
     };
     const Case cases[] = {
-        {"a short record without positions", zeroShort + after,
-         normalisedList({{1, {3}}, {5, {7, 8}}, {6, range(10, 300)}})},
-        {"a long record without positions", zeroLong + after,
-         normalisedList({{1, {3}}, {5, {7, 8}}, {6, range(10, 300)}})},
-        {"only records without positions", both, ""},
-        {"the last record without positions", before + both, normalisedList({{1, {3}}})},
+        {"a short record without positions", zeroShort + after, {{1, {3}}, {5, {7, 8}}, {6, range(10, 300)}}},
+        {"a long record without positions", zeroLong + after, {{1, {3}}, {5, {7, 8}}, {6, range(10, 300)}}},
+        {"only records without positions", both, {}},
+        {"the last record without positions", before + both, {{1, {3}}}},
+        {"an empty record out of order", before + outOfOrder, {{1, {3}}, {5, {7, 8}}, {6, range(10, 300)}}},
     };
     for (const Case& c : cases) {
-        PostingList list;
-        ASSERT_TRUE(normalisePostings(c.block, list)) << c.what;
-        EXPECT_EQ(list.view(), c.list) << c.what;
-        EXPECT_TRUE(list.ascending()) << c.what;
+        EXPECT_EQ(checkPostings(c.block), BlockState::EmptyRecords) << c.what;
+        Postings postings;
+        PostingList buffer;
+        ASSERT_TRUE(takePostings(c.block, postings, buffer)) << c.what;
+        EXPECT_EQ(postings.bytes, encodeBlock(c.kept)) << c.what;
+        EXPECT_TRUE(postings.ascending) << c.what;
     }
 }
 
@@ -131,16 +157,16 @@ TEST_F(IndexFilesTest, LooksUpKeysInSignedOrder) {
     PIndex index(base());
     ASSERT_TRUE(index.ok());
     EXPECT_EQ(index.termCount(), 4u);
+    PostingList buffer;
     for (const auto& [key, postings] : terms) {
-        PostingList list;
-        EXPECT_EQ(index.lookup(key, list), PIndex::Lookup::Found) << key;
-        EXPECT_EQ(list.view(), normalisedList(postings)) << key;
+        Postings found;
+        EXPECT_EQ(index.lookup(key, found, buffer), PIndex::Lookup::Found) << key;
+        EXPECT_EQ(found.bytes, encodeBlock(postings)) << key;
     }
     for (int32_t absent : {INT_MIN, -6, 0, 4, 999999, 1000001, INT_MAX}) {
-        PostingList list;
-        list.assign("x");
-        EXPECT_EQ(index.lookup(absent, list), PIndex::Lookup::Absent) << absent;
-        EXPECT_TRUE(list.empty());
+        Postings found{"x", true};
+        EXPECT_EQ(index.lookup(absent, found, buffer), PIndex::Lookup::Absent) << absent;
+        EXPECT_TRUE(found.empty());
     }
 }
 
@@ -165,8 +191,9 @@ TEST_F(IndexFilesTest, MissingOrEmptyFiles) {
         PIndex index(base());
         ASSERT_TRUE(index.ok());
         EXPECT_EQ(index.termCount(), 0u);
-        PostingList list;
-        EXPECT_EQ(index.lookup(10, list), PIndex::Lookup::Absent);
+        Postings found;
+        PostingList buffer;
+        EXPECT_EQ(index.lookup(10, found, buffer), PIndex::Lookup::Absent);
         const QueryOutcome q = evaluateQuery(std::vector<int32_t>{10}, base());
         EXPECT_EQ(q.error, 0);
         EXPECT_TRUE(q.documents.empty());
@@ -242,14 +269,15 @@ TEST_F(IndexFilesTest, PostingsFileCutOrReplacedWhileOpen) {
     // the file are.
     const std::string ind = dir.file("index.ind");
     ASSERT_EQ(::truncate(ind.c_str(), off_t(encodeBlock(first).size() + 3)), 0);
-    PostingList list;
-    EXPECT_EQ(kept->lookup(2, list), PIndex::Lookup::Damaged);
-    EXPECT_EQ(kept->lookup(1, list), PIndex::Lookup::Found);
-    EXPECT_EQ(list.view(), normalisedList(first));
+    Postings found;
+    PostingList buffer;
+    EXPECT_EQ(kept->lookup(2, found, buffer), PIndex::Lookup::Damaged);
+    EXPECT_EQ(kept->lookup(1, found, buffer), PIndex::Lookup::Found);
+    EXPECT_EQ(found.bytes, encodeBlock(first));
     // A query reads every term with the size its opening found.
     EXPECT_EQ(evaluateQuery(std::vector<int32_t>{1, 2}, base()).damagedTerms, 1);
     ASSERT_EQ(::truncate(ind.c_str(), 0), 0);
-    EXPECT_EQ(kept->lookup(1, list), PIndex::Lookup::Damaged);
+    EXPECT_EQ(kept->lookup(1, found, buffer), PIndex::Lookup::Damaged);
     EXPECT_NE(PIndex::open(base()), kept);
     EXPECT_EQ(evaluateQuery(std::vector<int32_t>{1}, base()).damagedTerms, 1);
 
@@ -259,21 +287,69 @@ TEST_F(IndexFilesTest, PostingsFileCutOrReplacedWhileOpen) {
     EXPECT_EQ(evaluateQuery(std::vector<int32_t>{1}, base()).documents, std::vector<int32_t>{9});
 }
 
+// The evaluator reads its postings in place from the mapping: a file cut while a query reads it
+// must not end the process. What the query read is then not the index, and it says so.
+TEST_F(IndexFilesTest, PostingsCutUnderAQuery) {
+    const std::vector<Posting> many = {{7, range(0, 6000)}, {8, range(0, 6000)}}; // several pages
+    write(buildIndex({{1, many}, {2, many}}));
+    const int32_t terms[] = {1, 2};
+    IndexProcess process(2);
+    ASSERT_EQ(process.load(terms, base()), IndexProcess::kLoaded);
+    ASSERT_EQ(::truncate(dir.file("index.ind").c_str(), 0), 0);
+    process.run();
+    EXPECT_TRUE(process.indexChanged());
+    // The next query reads the files as they are now.
+    const QueryOutcome after = evaluateQuery(terms, base());
+    EXPECT_EQ(after.damagedTerms, 2);
+    EXPECT_TRUE(after.documents.empty());
+}
+
+// Queries while another program cuts the postings file and writes it again: never a crash.
+TEST_F(IndexFilesTest, QueriesWhileThePostingsFileIsCutAndWritten) {
+    std::vector<Posting> many;
+    for (uint32_t d = 1; d <= 400; ++d) many.push_back({d, range(uint16_t(d % 7), 40)});
+    const IndexFiles f = buildIndex({{1, many}, {2, many}});
+    write(f);
+    const int32_t terms[] = {1, 2};
+    const std::vector<int32_t> all = evaluateQuery(terms, base()).documents;
+    ASSERT_EQ(all.size(), 200u);
+    std::atomic<bool> done{false};
+    std::thread cutter([&] {
+        const std::string ind = dir.file("index.ind");
+        for (int i = 0; !done; ++i) {
+            ASSERT_EQ(::truncate(ind.c_str(), off_t(i % 3 == 0 ? 0 : f.ind.size() / 2)), 0);
+            dir.write("index.ind", f.ind); // in place: the same file, written again
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    });
+    // A change the file's times cannot tell (a cut and a write within one tick of the clock) can
+    // go unnoticed, so an answer is only held to be well-formed.
+    for (int i = 0; i < 300; ++i) {
+        const QueryOutcome q = evaluateQuery(terms, base());
+        ASSERT_LE(q.documents.size(), 200u);
+        for (int32_t d : q.documents) ASSERT_TRUE(d >= 1 && d <= 400) << d;
+    }
+    done = true;
+    cutter.join();
+    EXPECT_EQ(evaluateQuery(terms, base()).documents, all);
+}
+
 TEST_F(IndexFilesTest, TermTableCutWhileOpen) {
     const IndexFiles f = buildIndex({{1, {{7, {1}}}}, {2, {{7, {2}}}}});
     write(f);
     const PIndex index(base());
     ASSERT_TRUE(index.ok());
-    PostingList list;
+    Postings found;
+    PostingList buffer;
     const std::string dat = dir.file("index.dat");
     // Cut inside the second entry: the first is still read, the second is gone.
     ASSERT_EQ(::truncate(dat.c_str(), off_t(PIndex::kEntrySize + 5)), 0);
-    EXPECT_EQ(index.lookup(1, list), PIndex::Lookup::Found);
-    EXPECT_EQ(index.lookup(2, list), PIndex::Lookup::Absent);
+    EXPECT_EQ(index.lookup(1, found, buffer), PIndex::Lookup::Found);
+    EXPECT_EQ(index.lookup(2, found, buffer), PIndex::Lookup::Absent);
     // Cut to nothing: its one page is past the end of the file and must not be read.
     ASSERT_EQ(::truncate(dat.c_str(), 0), 0);
-    EXPECT_EQ(index.lookup(1, list), PIndex::Lookup::Absent);
-    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(index.lookup(1, found, buffer), PIndex::Lookup::Absent);
+    EXPECT_TRUE(found.empty());
 }
 
 TEST(DocumentTable, NamesAndTitles) {

@@ -37,17 +37,6 @@ inline std::string encodeBlock(const std::vector<Posting>& postings) {
     return b;
 }
 
-// The normalised list the reader should make of the postings.
-inline std::string normalisedList(const std::vector<Posting>& postings) {
-    std::string l;
-    for (const Posting& p : postings) {
-        putU32(l, p.document & 0xFFFFFF);
-        putU32(l, uint32_t(8 + 2 * p.positions.size()));
-        for (uint16_t pos : p.positions) putU16(l, pos);
-    }
-    return l;
-}
-
 inline std::string termEntry(int32_t key, int32_t offset, int32_t length) {
     std::string e;
     putU32(e, uint32_t(key));
