@@ -9,7 +9,7 @@ std::vector<int32_t> rankDocuments(IndexProcess& process) {
     std::vector<int32_t> documents;
     process.runFullClusters();
     if (process.resultCount() == 0) return documents;
-    IndexRange range(process.results().data(), process.results().size());
+    IndexRange range(process.takeResults());
     range.group();
     if (process.best() != process.termCount()) return documents;
     const size_t kept = range.cut();

@@ -7,8 +7,8 @@
 #include <new>
 
 IndexProcess::IndexProcess(int n)
-    : m_n(std::clamp(n, 0, kMaxQueryTerms)), m_best(m_n / 2 + 1), m_window(proximityWindow(m_n)) {
-}
+    : m_n(std::clamp(n, 0, kMaxQueryTerms)), m_best(m_n / 2 + 1), m_window(proximityWindow(m_n)),
+      m_results(takeGroups()) {}
 
 int IndexProcess::load(const int32_t* terms, std::string_view indexBase) {
     try {

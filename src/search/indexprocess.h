@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class IndexProcess {
@@ -23,6 +24,9 @@ public:
 
     // n terms; only the first 16 of a longer query are kept (termCount() tells).
     explicit IndexProcess(int n);
+    ~IndexProcess() { keepGroups(std::move(m_results)); }
+    IndexProcess(const IndexProcess&) = delete;
+    IndexProcess& operator=(const IndexProcess&) = delete;
 
     // Finds the postings of terms[0..termCount()) in the index at indexBase (BasePath + "index"),
     // which stays open, its postings read in place, as long as the process lives.
@@ -46,6 +50,8 @@ public:
     int best() const { return m_best; }
     // The clusters found, as runs of one document; resultCount() clusters in all.
     const std::vector<DocumentGroup>& results() const { return m_results; }
+    // The results, taken over (the process keeps none).
+    std::vector<DocumentGroup> takeResults() { return std::exchange(m_results, {}); }
     size_t resultCount() const { return m_resultCount; }
     // Terms whose postings block in the index was damaged (they count as not in the index).
     int damagedTerms() const { return m_damaged; }

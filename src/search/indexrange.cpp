@@ -1,17 +1,57 @@
 #include "search/indexrange.h"
 
 #include <algorithm>
+#include <mutex>
+
+namespace {
+
+constexpr size_t kKeptBytes = size_t(64) << 20;
+constexpr size_t kKeptVectors = 8;
+struct Kept {
+    std::mutex mutex;
+    std::vector<std::vector<DocumentGroup>> vectors;
+    size_t bytes = 0;
+};
+// Never destroyed: a vector in static storage may come back after the end of main.
+Kept& kept() {
+    static Kept* const k = new Kept;
+    return *k;
+}
+
+} // namespace
+
+std::vector<DocumentGroup> takeGroups() {
+    Kept& k = kept();
+    std::lock_guard lock(k.mutex);
+    if (k.vectors.empty()) return {};
+    std::vector<DocumentGroup> v = std::move(k.vectors.back());
+    k.vectors.pop_back();
+    k.bytes -= v.capacity() * sizeof(DocumentGroup);
+    v.clear();
+    return v;
+}
+
+void keepGroups(std::vector<DocumentGroup>&& groups) {
+    const size_t bytes = groups.capacity() * sizeof(DocumentGroup);
+    if (bytes == 0) return;
+    Kept& k = kept();
+    std::lock_guard lock(k.mutex);
+    if (k.vectors.size() >= kKeptVectors || k.bytes + bytes > kKeptBytes) return;
+    k.bytes += bytes;
+    k.vectors.push_back(std::move(groups));
+}
 
 void IndexRange::group() {
-    m_groups.clear();
-    m_groups.reserve(m_sourceCount);
-    for (size_t i = 0; i < m_sourceCount; ++i) {
+    // The cluster search starts a new run only for a new document, so runs seldom merge.
+    size_t out = 0;
+    for (size_t i = 0; i < m_groups.size(); ++i) {
         // A wide counter: a document can hold more than 65,535 clusters.
-        if (!m_groups.empty() && m_groups.back().document == m_source[i].document)
-            m_groups.back().count += m_source[i].count;
+        if (out > 0 && m_groups[out - 1].document == m_groups[i].document)
+            m_groups[out - 1].count += m_groups[i].count;
         else
-            m_groups.push_back(m_source[i]);
+            m_groups[out++] = m_groups[i];
     }
+    m_groups.resize(out);
 }
 
 size_t IndexRange::cut() {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct DocumentGroup {
@@ -11,15 +12,23 @@ struct DocumentGroup {
     int32_t count; // clusters found in the document
 };
 
+// Memory for a query's clusters, kept for the next query: a fresh vector of megabytes costs a
+// page fault per page, more than the one-word query that fills it.
+std::vector<DocumentGroup> takeGroups();
+void keepGroups(std::vector<DocumentGroup>&& groups);
+
 class IndexRange {
 public:
     static constexpr size_t kMaxDocuments = 200;
     static constexpr int32_t kCutDivisor = 20;
 
-    // results: the cluster search's runs of equal document numbers.
-    IndexRange(const DocumentGroup* results, size_t count) : m_source(results), m_sourceCount(count) {}
+    // results: the cluster search's runs of equal document numbers, taken over.
+    explicit IndexRange(std::vector<DocumentGroup>&& results) : m_groups(std::move(results)) {}
+    ~IndexRange() { keepGroups(std::move(m_groups)); }
+    IndexRange(const IndexRange&) = delete;
+    IndexRange& operator=(const IndexRange&) = delete;
 
-    // Each run of equal document numbers in the results becomes one group.
+    // Each run of equal document numbers in the results becomes one group, in place.
     void group();
     // Orders the groups by count, largest first, and for equal counts by higher document number
     // first; keeps from the front at most 200 groups whose count is at least a twentieth of the
@@ -29,7 +38,6 @@ public:
     const std::vector<DocumentGroup>& groups() const { return m_groups; }
 
 private:
-    const DocumentGroup* m_source;
-    size_t m_sourceCount;
     std::vector<DocumentGroup> m_groups;
 };
+
