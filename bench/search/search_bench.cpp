@@ -393,7 +393,11 @@ int main(int argc, char** argv) {
             bytes += postings.bytes.size();
             blocks.emplace_back(postings.bytes);
         }
-        const double read = readingMs(blocks, 20);
+        // The median of several rounds, like the evaluation's: one round is too short to stand a
+        // switch of the processor to another program.
+        std::vector<double> reads;
+        for (int r = 0; r < 7; ++r) reads.push_back(readingMs(blocks, 20));
+        const double read = percentile(reads, 0.5);
         evalTotal += ms;
         readTotal += read;
         ratioByKind[q.kind].first += ms;
