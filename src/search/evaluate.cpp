@@ -10,7 +10,6 @@ std::vector<int32_t> rankDocuments(IndexProcess& process) {
     process.runFullClusters();
     if (process.resultCount() == 0) return documents;
     IndexRange range(process.takeResults());
-    range.group();
     if (process.best() != process.termCount()) return documents;
     const size_t kept = range.cut();
     documents.reserve(kept);

@@ -48,7 +48,8 @@ public:
     // The postings term j is walked from.
     const Postings& postings(int j) const { return m_lists[size_t(j)]; }
     int best() const { return m_best; }
-    // The clusters found, as runs of one document; resultCount() clusters in all.
+    // The clusters found, as runs of one document, a new run only for a new document;
+    // resultCount() clusters in all.
     const std::vector<DocumentGroup>& results() const { return m_results; }
     // The results, taken over (the process keeps none).
     std::vector<DocumentGroup> takeResults() { return std::exchange(m_results, {}); }

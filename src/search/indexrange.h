@@ -22,14 +22,13 @@ public:
     static constexpr size_t kMaxDocuments = 200;
     static constexpr int32_t kCutDivisor = 20;
 
-    // results: the cluster search's runs of equal document numbers, taken over.
+    // results: the cluster search's runs, one per document (the search starts a run only for a
+    // new document), taken over as the groups.
     explicit IndexRange(std::vector<DocumentGroup>&& results) : m_groups(std::move(results)) {}
     ~IndexRange() { keepGroups(std::move(m_groups)); }
     IndexRange(const IndexRange&) = delete;
     IndexRange& operator=(const IndexRange&) = delete;
 
-    // Each run of equal document numbers in the results becomes one group, in place.
-    void group();
     // Orders the groups by count, largest first, and for equal counts by higher document number
     // first; keeps from the front at most 200 groups whose count is at least a twentieth of the
     // first one's. Returns the number kept; they are the first groups(), already in final order.

@@ -108,6 +108,14 @@ TEST(Evaluate, DamagedListsGiveTheWalksDocuments) {
     }
 }
 
+TEST(Evaluate, TheCutOrdersByCountThenHigherDocument) {
+    IndexRange range({{3, 3}, {5, 1}, {2, 5}, {9, 5}, {4, 5}});
+    ASSERT_EQ(range.cut(), 5u);
+    std::vector<std::pair<int32_t, int32_t>> got;
+    for (const DocumentGroup& g : range.groups()) got.push_back({g.document, g.count});
+    EXPECT_EQ(got, (std::vector<std::pair<int32_t, int32_t>>{{9, 5}, {4, 5}, {2, 5}, {3, 3}, {5, 1}}));
+}
+
 TEST(Evaluate, ProximityWindows) {
     // The window for n query terms, in counted words.
     const int documented[kMaxQueryTerms + 1] = {0,  1,  3,  5,  7,  9,  11, 14, 16,
