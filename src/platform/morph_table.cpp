@@ -314,6 +314,7 @@ public:
                          [&](std::string_view f) { imperatives.insert(morphKey(upperCp1251(f))); });
         if (!name && !verb && flags == std::string_view(&kImperativeFlag, 1))
             m_imperativeEntries.push_back(lemma);
+        if (flags.empty()) m_flaglessEntries.push_back(lemma);
         m_aff.expand(word, flags, [&](std::string_view f) {
             if (f.empty() || f.size() > 255) return;
             const uint32_t form = formOf(f);
@@ -561,6 +562,22 @@ public:
             }
         }
 
+        // Instrumentals of nouns in -Ж, -Ш, -Ч, -Щ, -Ц listed as words of their own (the
+        // dictionary's noun rules cannot choose between -ОМ and -ЕМ): КЛЮЧОМ to КЛЮЧ, ИВАНОВИЧЕМ
+        // to ИВАНОВИЧ.
+        static const std::string kSibilants = w1251("ЖШЧЩЦ");
+        for (uint32_t s : m_flaglessEntries) {
+            const std::string_view key = m_lemmas.key(s);
+            if (s < m_supplementLemmas || s >= m_entryLemmas || m_paradigm[s] != 1 ||
+                key.size() < 5 || !(endsWith(key, w1251("ОМ")) || endsWith(key, w1251("ЕМ"))))
+                continue;
+            const std::string_view base = key.substr(0, key.size() - 2);
+            if (kSibilants.find(base.back()) == std::string::npos) continue;
+            const uint32_t l = m_lemmas.find(base);
+            if (l != MorphTable::kNone && m_paradigm[l] > 1 && m_common[l] == m_common[s])
+                target[s] = l;
+        }
+
         const size_t n = m_cands.size();
         for (size_t i = 0; i < n; ++i) {
             const Candidate c = m_cands[i];
@@ -594,6 +611,7 @@ public:
     std::vector<uint8_t> m_frequencyClass;
     size_t m_supplementLemmas = 0; // lemma ids below this come from the supplement's entries
     std::vector<uint32_t> m_imperativeEntries; // lemmas of entries that are imperatives alone
+    std::vector<uint32_t> m_flaglessEntries;   // lemmas of entries without flags
     std::vector<uint32_t> m_formStart;         // while joining: each form's first candidate
 };
 

@@ -65,6 +65,8 @@ TEST_F(MorphDictionary, FirstLemmas) {
         {"СОЗДАЮТСЯ", "СОЗДАВАТЬСЯ"},
         {"СКАЖИТЕ", "СКАЗАТЬ"},
         {"ПОМНИТЕ", "ПОМНИТЬ"},
+        {"КЛЮЧОМ", "КЛЮЧ"},               // instrumentals listed alone join their noun
+        {"ИВАНОВИЧЕМ", "ИВАНОВИЧ"},
         {"ВЫБЕРИТЕ", "ВЫБРАТЬ"},          // split paradigms joined by the supplement
         {"КРАЯХ", "КРАЙ"},
         {"ЗВЁЗД", "ЗВЕЗДА"},

@@ -328,6 +328,12 @@ TEST(MorphTable, ImperativesFrequencyAndJoinedVerbForms) {
     EXPECT_EQ(f.lemmas("выбери"), (V{"ВЫБРАТЬ", "ВЫБЕРИ"}));
     EXPECT_EQ(f.lemmas("края"), (V{"КРАЯ", "КРАЙ"}));
     EXPECT_EQ(Fixture("1\nсоздавать/B\n", "создает\n").lemmas("создает"), (V{"СОЗДАЕТ"}));
+
+    // So are the instrumentals of nouns in -Ж, -Ш, -Ч, -Щ, -Ц listed alone; a word that merely
+    // ends like one stays a word of its own (ТОЛКОМ is not a form of ТОЛК).
+    const Fixture g("4\nключ/G\nключом\nтолк/G\nтолком\n", "");
+    EXPECT_EQ(g.lemmas("ключом"), (V{"КЛЮЧ", "КЛЮЧОМ"}));
+    EXPECT_EQ(g.lemmas("толком"), (V{"ТОЛКОМ"}));
 }
 
 TEST(MorphSupplement, ParsesTheFrequencyList) {
