@@ -4,6 +4,7 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 namespace {
@@ -70,29 +71,38 @@ void addVote(std::vector<Vote>& votes, std::string lemma, uint32_t source, size_
     it->shared = std::max(it->shared, shared);
 }
 
-// The votes of the known lemmas whose forms share the longest ending with the key. Words the
-// dictionary lists without a paradigm (МАСЕЛ, ЧИСЕЛ) vote only when no inflected word does.
-std::vector<Vote> votes(const MorphTable& t, std::string_view key) {
-    std::vector<Vote> out, plain;
-    if (key.size() <= kMinStem) return out;
-    auto before = [&](uint32_t form, std::string_view k) {
-        return morphEndingCompare(t.formKey(form), k) < 0;
-    };
-    const auto all = t.byEnding;
-    const auto pos = std::lower_bound(all.begin(), all.end(), key, before);
+// The longest ending a key shares with a known form, and where the key would stand in the
+// index (the forms that share an ending with it stand around that place).
+struct Place {
     size_t longest = 0;
-    auto near = pos; // a form with the longest shared ending
-    if (pos != all.end()) longest = commonSuffix(t.formKey(*pos), key);
-    if (pos != all.begin())
-        if (const size_t n = commonSuffix(t.formKey(*(pos - 1)), key); n > longest) {
-            longest = n;
-            near = pos - 1;
-        }
-    if (longest < kSharedStem) return out;
-    // The forms with that ending are the run around it, found by galloping outwards: the run is
-    // usually short, and each step into the index is a cache miss.
-    const std::string_view ending = key.substr(key.size() - longest);
+    std::span<const uint32_t>::iterator at;
+};
+
+Place placeOf(const MorphTable& t, std::string_view key) {
+    const auto all = t.byEnding;
+    Place p{0,
+            std::lower_bound(all.begin(), all.end(), key, [&](uint32_t form, std::string_view k) {
+                return morphEndingCompare(t.formKey(form), k) < 0;
+            })};
+    if (p.at != all.end()) p.longest = commonSuffix(t.formKey(*p.at), key);
+    if (p.at != all.begin())
+        p.longest = std::max(p.longest, commonSuffix(t.formKey(*(p.at - 1)), key));
+    return p;
+}
+
+// The votes of the known lemmas whose forms share the key's last `shared` letters (at most its
+// longest shared ending). Words the dictionary lists without a paradigm (МАСЕЛ, ЧИСЕЛ) vote
+// only when no inflected word does.
+std::vector<Vote> votes(const MorphTable& t, std::string_view key, const Place& place,
+                        size_t shared) {
+    std::vector<Vote> out, plain;
+    if (key.size() <= kMinStem || shared < kSharedStem || shared > place.longest) return out;
+    // The forms with that ending are the run around the key's place, found by galloping
+    // outwards: the run is usually short, and each step into the index is a cache miss.
+    const auto all = t.byEnding;
+    const std::string_view ending = key.substr(key.size() - shared);
     auto ends = [&](uint32_t form) { return t.formKey(form).ends_with(ending); };
+    const auto near = place.at != all.end() && ends(*place.at) ? place.at : place.at - 1;
     size_t reach = 1;
     while (size_t(near - all.begin()) >= reach && ends(*(near - std::ptrdiff_t(reach))))
         reach *= 2;
@@ -117,12 +127,12 @@ std::vector<Vote> votes(const MorphTable& t, std::string_view key) {
         const std::string_view formKey = t.formKey(form);
         if (morphCommonPrefix(formKey, p.lemmaKey) < p.stem) continue; // not of the paradigm
         const size_t formEnding = formKey.size() - p.stem;
-        if (longest < formEnding + kSharedStem || key.size() < formEnding + kMinStem) continue;
-        const size_t shared = longest - formEnding;
-        if (shared < kSharedStemWeak && isWeak(p, formKey)) continue;
+        if (shared < formEnding + kSharedStem || key.size() < formEnding + kMinStem) continue;
+        const size_t sharedStem = shared - formEnding;
+        if (sharedStem < kSharedStemWeak && isWeak(p, formKey)) continue;
         std::string guess =
             std::string(key.substr(0, key.size() - formEnding)) + p.lemmaKey.substr(p.stem);
-        addVote(t.formsOf(lemma).size() > 1 ? out : plain, std::move(guess), lemma, shared);
+        addVote(t.formsOf(lemma).size() > 1 ? out : plain, std::move(guess), lemma, sharedStem);
     }
     return out.empty() ? plain : out;
 }
@@ -146,12 +156,22 @@ std::optional<MorphAnalogy> winner(std::vector<Vote> all) {
 } // namespace
 
 std::optional<MorphAnalogy> morphAnalogy(const MorphTable& t, std::string_view key) {
-    return winner(votes(t, key));
+    const Place place = placeOf(t, key);
+    return winner(votes(t, key, place, place.longest));
 }
 
 std::vector<std::string> morphAnalogyForms(const MorphTable& t, const MorphAnalogy& a) {
+    // The paradigms that give the lemma one letter of ending further down add their forms: the
+    // lone ИНВОЛЮЦИЯ (no plural) is joined by РЕВОЛЮЦИЯ for КОНВОЛЮЦИЯ.
+    std::vector<uint32_t> paradigms = a.paradigms;
+    const Place place = placeOf(t, a.lemma);
+    for (const Vote& v : votes(t, a.lemma, place, place.longest - 1))
+        if (v.guess.lemma == a.lemma)
+            for (uint32_t lemma : v.guess.paradigms)
+                if (std::find(paradigms.begin(), paradigms.end(), lemma) == paradigms.end())
+                    paradigms.push_back(lemma);
     std::vector<std::string> forms;
-    for (uint32_t lemma : a.paradigms) {
+    for (uint32_t lemma : paradigms) {
         const Paradigm p = paradigmOf(t, lemma);
         // Every paradigm gave this lemma, so it ends with the paradigm's lemma ending.
         const std::string_view stem =

@@ -177,7 +177,11 @@ struct Guessed {
     };
     std::mutex mutex;
     std::unordered_map<int32_t, Entry> byNumber;
+    // The guesses of the words seen, made or refused: a text repeats its unknown words (names
+    // above all), and a guess costs about fifty lookups. Emptied when it grows large.
+    std::unordered_map<std::string, std::optional<MorphGuess>> byWord;
 };
+constexpr size_t kMaxRemembered = 1 << 16;
 Guessed& guessed() {
     static Guessed g;
     return g;
@@ -228,10 +232,17 @@ std::vector<std::string> guessedForms(const MorphTable& t, int32_t number,
 } // namespace
 
 std::optional<MorphGuess> morphGuess(const MorphTable& t, std::string_view key) {
-    std::optional<MorphGuess> g = derive(t, key);
-    if (g) {
-        Guessed& all = guessed();
+    Guessed& all = guessed();
+    {
         const std::lock_guard lock(all.mutex);
+        if (const auto it = all.byWord.find(std::string(key)); it != all.byWord.end())
+            return it->second;
+    }
+    std::optional<MorphGuess> g = derive(t, key);
+    const std::lock_guard lock(all.mutex);
+    if (all.byWord.size() >= kMaxRemembered) all.byWord.clear();
+    all.byWord.emplace(key, g);
+    if (g) {
         Guessed::Entry& e = all.byNumber[g->number];
         if (std::find(e.texts.begin(), e.texts.end(), g->lemma) == e.texts.end()) {
             e.texts.push_back(g->lemma);
