@@ -236,8 +236,8 @@ int main(int argc, char** argv) {
     std::printf("lemmatize (processor time): %.2f us per word uncached, %.3f us behind a "
                 "per-word cache (%.1fx; %zu distinct words)\n",
                 uncached, cached, uncached / cached, cache.size());
-    std::printf("lemmatize a word the tables lack (guessed or unknown): %.2f us (%zu distinct "
-                "words)\n",
+    std::printf("lemmatize a word the tables lack again (guessed or unknown; the guesser remembers "
+                "it): %.2f us (%zu distinct words)\n",
                 outsideCost, outside.size());
     (void)knownCached;
 
