@@ -160,11 +160,11 @@ std::optional<MorphAnalogy> morphAnalogy(const MorphTable& t, std::string_view k
     return winner(votes(t, key, place, place.longest));
 }
 
-std::vector<std::string> morphAnalogyForms(const MorphTable& t, const MorphAnalogy& a) {
+std::vector<std::string> morphAnalogyForms(const MorphTable& t, const MorphAnalogy& a, bool wider) {
     // The paradigms that give the lemma one letter of ending further down add their forms: the
     // lone ИНВОЛЮЦИЯ (no plural) is joined by РЕВОЛЮЦИЯ for КОНВОЛЮЦИЯ.
     std::vector<uint32_t> paradigms = a.paradigms;
-    const Place place = placeOf(t, a.lemma);
+    const Place place = wider ? placeOf(t, a.lemma) : Place{};
     for (const Vote& v : votes(t, a.lemma, place, place.longest - 1))
         if (v.guess.lemma == a.lemma)
             for (uint32_t lemma : v.guess.paradigms)

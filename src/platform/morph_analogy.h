@@ -20,5 +20,7 @@ struct MorphAnalogy {
 // tables do not know.
 std::optional<MorphAnalogy> morphAnalogy(const MorphTable& t, std::string_view key);
 
-// The forms of a guess: the stem of its lemma with every ending of its paradigms, in byte order.
-std::vector<std::string> morphAnalogyForms(const MorphTable& t, const MorphAnalogy& a);
+// The forms of a guess: the stem of its lemma with every ending of its paradigms, and with
+// `wider` of the paradigms that give the lemma one letter of ending further down; in byte order.
+std::vector<std::string> morphAnalogyForms(const MorphTable& t, const MorphAnalogy& a,
+                                           bool wider = true);

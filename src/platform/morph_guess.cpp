@@ -145,9 +145,39 @@ std::optional<Lemma> guessLemma(const MorphTable& t, std::string_view key) {
     return std::nullopt;
 }
 
-// The guess without remembering it. Only a lemma that is guessed as itself, the same way, is
-// given: then the word is among the forms morphGuessedForms builds from the lemma's text, and a
-// query for the lemma finds the same number.
+// The forms built for a lemma from the way it is guessed as itself, unchecked: (key, spelling)
+// pairs, the spellings with Ё after their key.
+std::vector<std::pair<std::string, std::string>>
+builtForms(const MorphTable& t, const std::string& lemmaKey, const Lemma& way, bool wider = true) {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (way.way == Way::Surname) {
+        for (const std::string& end : surnameEndings())
+            out.emplace_back(lemmaKey + end, lemmaKey + end);
+        return out;
+    }
+    if (way.way == Way::Analogy) {
+        for (const std::string& form : morphAnalogyForms(t, *way.analogy, wider))
+            out.emplace_back(form, form);
+        return out;
+    }
+    const std::optional<Split> s = split(t, lemmaKey);
+    // The prefix and postfix around each form of the known lemma.
+    const std::string prefix = lemmaKey.substr(0, s->prefix);
+    for (uint32_t lemma : t.lemmasNumbered(t.lemmaNumber[s->lemma]))
+        for (uint32_t form : t.formsOf(lemma)) {
+            const std::string_view formKey = t.formKey(form);
+            const std::string postfix = s->reflexive ? reflexive(formKey) : std::string();
+            const std::string key = prefix + std::string(formKey) + postfix;
+            out.emplace_back(key, key);
+            for (uint32_t yo : t.yoSpellings(form))
+                out.emplace_back(key, prefix + std::string(t.text(yo)) + postfix);
+        }
+    return out;
+}
+
+// The guess without remembering it. Only a lemma that is guessed as itself, the same way, and
+// whose forms built that way hold the word is given: then the word is among the forms
+// morphGuessedForms gives for the lemma's number, and a query for the lemma finds that number.
 std::optional<MorphGuess> derive(const MorphTable& t, std::string_view key) {
     if (key.find('-') != std::string_view::npos) return std::nullopt;
     std::optional<Lemma> lemma = guessLemma(t, key);
@@ -159,11 +189,14 @@ std::optional<MorphGuess> derive(const MorphTable& t, std::string_view key) {
     // A guess by prefix or analogy must not make a known word (the tables say what it is); a
     // surname may be a known form of its word (ИВАНОВ of ИВАН), which keeps its own lemma.
     if (lemma->way != Way::Surname && t.find(lemmaKey) != MorphTable::kNone) return std::nullopt;
-    if (lemma->way == Way::Analogy) {
-        // The word must be among the forms of the lemma's own guess.
-        const std::vector<std::string> forms = morphAnalogyForms(t, *again->analogy);
-        if (!std::binary_search(forms.begin(), forms.end(), key)) return std::nullopt;
-    }
+    // The same text may come another way (ВЫЧТЕТСЯ is ВЫ + ЧТЕТСЯ, ВЫЧЕСТЬСЯ is ВЫЧЕСТЬ + СЯ).
+    // The analogy's narrower forms mostly hold the word already and cost half as much.
+    auto holds = [&](bool wider) {
+        const auto forms = builtForms(t, lemmaKey, *again, wider);
+        return std::any_of(forms.begin(), forms.end(),
+                           [&](const auto& f) { return f.first == key; });
+    };
+    if (!holds(false) && (again->way != Way::Analogy || !holds(true))) return std::nullopt;
     MorphGuess g{std::move(lemma->text), morphHashNumber(lemmaKey)};
     if (!t.lemmasNumbered(g.number).empty()) return std::nullopt;
     return g;
@@ -203,28 +236,8 @@ std::vector<std::string> guessedForms(const MorphTable& t, int32_t number,
         };
         const std::optional<Lemma> way = guessLemma(t, lemmaKey);
         if (!way) continue;
-        if (way->way == Way::Surname) {
-            for (const std::string& end : surnameEndings())
-                give(lemmaKey + end, lemmaKey + end);
-            continue;
-        }
-        if (way->way == Way::Analogy) {
-            for (const std::string& form : morphAnalogyForms(t, *way->analogy))
-                give(form, form);
-            continue;
-        }
-        const std::optional<Split> s = split(t, lemmaKey);
-        // The prefix and postfix around each form of the known lemma.
-        const std::string prefix = lemmaKey.substr(0, s->prefix);
-        for (uint32_t lemma : t.lemmasNumbered(t.lemmaNumber[s->lemma]))
-            for (uint32_t form : t.formsOf(lemma)) {
-                const std::string_view formKey = t.formKey(form);
-                const std::string postfix = s->reflexive ? reflexive(formKey) : std::string();
-                const std::string key = prefix + std::string(formKey) + postfix;
-                give(key, key);
-                for (uint32_t yo : t.yoSpellings(form))
-                    give(key, prefix + std::string(t.text(yo)) + postfix);
-            }
+        for (const auto& [key, spelling] : builtForms(t, lemmaKey, *way))
+            give(key, spelling);
     }
     return out;
 }
