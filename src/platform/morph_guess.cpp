@@ -85,8 +85,7 @@ std::optional<Split> split(const MorphTable& t, std::string_view key) {
 const std::vector<std::string>& surnameSuffixes() {
     static const std::vector<std::string> list = [] {
         std::vector<std::string> out;
-        for (const char* p : {"ОВ", "ЕВ", "ИН", "ЫН"})
-            out.push_back(w1251(p));
+        for (const char* p : {"ОВ", "ЕВ", "ИН", "ЫН"}) out.push_back(w1251(p));
         return out;
     }();
     return list;
