@@ -28,13 +28,13 @@ TEST_F(MorphDictionary, FirstLemmas) {
         const char* lemma; // "" = unknown
     } cases[] = {
         {"КОШКАМИ", "КОШКА"},
-        {"кошками", "КОШКА"},      // lower case is taken too
-        {"ЧИТАЮЩЕГО", "ЧИТАЮЩИЙ"}, // participles keep their own lemma
-        {"ЧИТЫ", "ЧИТА"},          // proper names, in upper case
-        {"СВЕТА", "СВЕТ"},         // ... after common words
-        {"БЫЛИ", "БЫТЬ"},          // the larger paradigm before БЫЛЬ
+        {"кошками", "КОШКА"},             // lower case is taken too
+        {"ЧИТАЮЩЕГО", "ЧИТАЮЩИЙ"},        // participles keep their own lemma
+        {"ЧИТЫ", "ЧИТА"},                 // proper names, in upper case
+        {"СВЕТА", "СВЕТ"},                // ... after common words
+        {"БЫЛИ", "БЫТЬ"},                 // the larger paradigm before БЫЛЬ
         {"ВРЕМЕНИ", "ВРЕМЯ"},
-        {"ЛЮДЕЙ", "ЧЕЛОВЕК"}, // suppletive and irregular forms
+        {"ЛЮДЕЙ", "ЧЕЛОВЕК"},             // suppletive and irregular forms
         {"ЛЮДИ", "ЧЕЛОВЕК"},
         {"ДЕТЬМИ", "РЕБЕНОК"},
         {"ХОЧЕТ", "ХОТЕТЬ"},
@@ -44,41 +44,41 @@ TEST_F(MorphDictionary, FirstLemmas) {
         {"ШЕЛ", "ИДТИ"},
         {"ЕДЯТ", "ЕСТЬ"},
         {"ДАСТ", "ДАТЬ"},
-        {"ЛУЧШЕ", "ХОРОШИЙ"}, // comparatives
+        {"ЛУЧШЕ", "ХОРОШИЙ"},             // comparatives
         {"ХУЖЕ", "ПЛОХОЙ"},
-        {"ЕГО", "ОН"}, // pronoun paradigms
+        {"ЕГО", "ОН"},                    // pronoun paradigms
         {"НЕЁ", "ОНА"},
         {"НЕЕ", "ОНА"},
         {"ИМ", "ОН"},
         {"ИХ", "ОНИ"},
         {"ВСЕХ", "ВЕСЬ"},
         {"ЭТОЙ", "ЭТОТ"},
-        {"ЭТО", "ЭТО"}, // not merged into ЭТОТ, ЧТО, ТОТ, ВЕСЬ
+        {"ЭТО", "ЭТО"},                   // not merged into ЭТОТ, ЧТО, ТОТ, ВЕСЬ
         {"ЧЕМ", "ЧЕМ"},
         {"ТЕМ", "ТЕМ"},
         {"ВСЕГО", "ВСЕГО"},
-        {"ДАНО", "ДАН"}, // a short participle is not the adjective "данные"
+        {"ДАНО", "ДАН"},                  // a short participle is not the adjective "данные"
         {"ДАННЫЕ", "ДАННЫЙ"},
-        {"МЫСЛИ", "МЫСЛЬ"}, // a noun before a verb's imperative
+        {"МЫСЛИ", "МЫСЛЬ"},               // a noun before a verb's imperative
         {"ПОЧТИ", "ПОЧТИ"},
-        {"СОЗДАЁТСЯ", "СОЗДАВАТЬСЯ"}, // verb forms listed alone join their verb
+        {"СОЗДАЁТСЯ", "СОЗДАВАТЬСЯ"},     // verb forms listed alone join their verb
         {"СОЗДАЮТСЯ", "СОЗДАВАТЬСЯ"},
         {"СКАЖИТЕ", "СКАЗАТЬ"},
         {"ПОМНИТЕ", "ПОМНИТЬ"},
-        {"КЛЮЧОМ", "КЛЮЧ"}, // instrumentals listed alone join their noun
+        {"КЛЮЧОМ", "КЛЮЧ"},               // instrumentals listed alone join their noun
         {"ИВАНОВИЧЕМ", "ИВАНОВИЧ"},
-        {"ВЫБЕРИТЕ", "ВЫБРАТЬ"}, // split paradigms joined by the supplement
+        {"ВЫБЕРИТЕ", "ВЫБРАТЬ"},          // split paradigms joined by the supplement
         {"КРАЯХ", "КРАЙ"},
         {"ЗВЁЗД", "ЗВЕЗДА"},
         {"ЗВЕЗДАМИ", "ЗВЕЗДА"},
-        {"БЕРЁТ", "БРАТЬ"},    // the frequency list over the headword БЕРЕТ ...
-        {"БЕРЕТАМИ", "БЕРЕТ"}, // ... whose own forms stay its own
-        {"ОТЧЕГО", "ОТЧЕГО"},  // a word without flags keeps its headword first
+        {"БЕРЁТ", "БРАТЬ"},               // the frequency list over the headword БЕРЕТ ...
+        {"БЕРЕТАМИ", "БЕРЕТ"},            // ... whose own forms stay its own
+        {"ОТЧЕГО", "ОТЧЕГО"},             // a word without flags keeps its headword first
         {"РЯДОМ", "РЯДОМ"},
-        {"ТРЁМ", "ТРИ"}, // numerals
+        {"ТРЁМ", "ТРИ"},                  // numerals
         {"ПЯТЬЮ", "ПЯТЬ"},
         {"ТЫСЯЧАМИ", "ТЫСЯЧА"},
-        {"ЁЖИКОВ", "ЕЖИК"}, // Ё and Е find the same lemma
+        {"ЁЖИКОВ", "ЕЖИК"},               // Ё and Е find the same lemma
         {"ЕЖИКОВ", "ЕЖИК"},
         {"СЕВЕРО-ЗАПАДНОГО", "ЗАПАДНЫЙ"}, // hyphenated: the last part of 3+ letters
         {"ЧТО-ТО", "ЧТО"},                // "ТО" is never counted on a page
@@ -86,22 +86,22 @@ TEST_F(MorphDictionary, FirstLemmas) {
         {"КОЕ-ЧТО", "ЧТО"},
         {"ВСЕ-ТАКИ", "ВЕСЬ"},
         {"ИНТЕРНЕТ-МАГАЗИНА", "МАГАЗИН"},
-        {"НЕРЕЗКАЯ", "НЕРЕЗКИЙ"}, // unknown: a known word behind a prefix (guessed)
+        {"НЕРЕЗКАЯ", "НЕРЕЗКИЙ"},         // unknown: a known word behind a prefix (guessed)
         {"ПОЛУСВЕДЕНИЯ", "ПОЛУСВЕДЕНИЕ"},
-        {"ПРИМЕНИТСЯ", "ПРИМЕНИТЬСЯ"}, // ... or a verb form behind -СЯ
-        {"ИВАНОВА", "ИВАНОВ"},         // ... or a surname made of a known word
+        {"ПРИМЕНИТСЯ", "ПРИМЕНИТЬСЯ"},    // ... or a verb form behind -СЯ
+        {"ИВАНОВА", "ИВАНОВ"},            // ... or a surname made of a known word
         {"ПУШКИНЫМ", "ПУШКИН"},
-        {"ИВАНОВ", "ИВАН"},           // ... which a known form keeps its lemma
-        {"КОНВОЛЮЦИИ", "КОНВОЛЮЦИЯ"}, // ... or the paradigm of words that end alike
+        {"ИВАНОВ", "ИВАН"},               // ... which a known form keeps its lemma
+        {"КОНВОЛЮЦИИ", "КОНВОЛЮЦИЯ"},     // ... or the paradigm of words that end alike
         {"РАСТУШЕВАЛИ", "РАСТУШЕВАТЬ"},
         {"ВЕБСАЙТОВ", "ВЕБСАЙТ"},
-        {"ГЛЕБОВИЧУ", "ГЛЕБОВИЧ"}, // patronymics the dictionary lacks
+        {"ГЛЕБОВИЧУ", "ГЛЕБОВИЧ"},        // patronymics the dictionary lacks
         {"ГЛЕБОВНЕ", "ГЛЕБОВНА"},
-        {"МЕЛИХАН", ""},  // a name is not a short participle (ЗАПИХАН)
-        {"ВЫЧТЕТСЯ", ""}, // ВЫ + ЧТЕТСЯ spells ВЫЧЕСТЬСЯ, whose forms lack it
-        {"ПИКСЕЛЫ", "ПИКСЕЛЬ"},   // the supplement's variant of a known word
-        {"МАГАЗИН-НЕРЕЗКАЯ", ""}, // ... but not as a part of a compound
-        {"МАГАЗИН-ЩЩЩЩ", ""},     // a compound with an unknown part is a word of its own
+        {"МЕЛИХАН", ""},                  // a name is not a short participle (ЗАПИХАН)
+        {"ВЫЧТЕТСЯ", ""},                 // ВЫ + ЧТЕТСЯ spells ВЫЧЕСТЬСЯ, whose forms lack it
+        {"ПИКСЕЛЫ", "ПИКСЕЛЬ"},           // the supplement's variant of a known word
+        {"МАГАЗИН-НЕРЕЗКАЯ", ""},         // ... but not as a part of a compound
+        {"МАГАЗИН-ЩЩЩЩ", ""},             // a compound with an unknown part is a word of its own
         {"СЕНТ-ЭКЗЮПЕРИ", ""},
         {"-ТО", ""},
         {"ПО-", ""},
