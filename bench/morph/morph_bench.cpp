@@ -73,8 +73,9 @@ int golden(size_t count, const fs::path& corpusDir) {
     std::map<std::string, int32_t> chosen;
     for (const auto& [w, n] : words) {
         if (chosen.size() >= count) break;
-        int32_t num;
-        if (lemmatize(w, num)) chosen[w] = num;
+        // Words of the tables only: the guesses for unknown words are left free to improve.
+        const std::vector<MorphLemma> lemmas = morphLemmas(w);
+        if (!lemmas.empty() && !lemmas[0].guessed) chosen[w] = lemmas[0].number;
     }
     // Every word of the supplement too: those are the mappings most easily changed by accident.
     const MorphSources src = morphDefaultSources();
@@ -141,9 +142,9 @@ int main(int argc, char** argv) {
         }
         const MorphTable& t = *morphShared();
         size_t bytes = t.formArena.size() + t.textArena.size();
-        for (const auto* v :
-             {&t.formStart, &t.yoForm, &t.yoText, &t.formLemmaStart, &t.formLemmas, &t.lemmaText,
-              &t.lemmaFormStart, &t.lemmaForms, &t.byNumber, &t.hashSlots})
+        for (const auto* v : {&t.formStart, &t.yoForm, &t.yoText, &t.formLemmaStart, &t.formLemmas,
+                              &t.lemmaText, &t.lemmaFormStart, &t.lemmaForms, &t.byNumber,
+                              &t.hashSlots, &t.byEnding, &t.lemmaStem})
             bytes += v->size() * 4;
         bytes += t.lemmaNumber.size() * 4;
         std::printf("shared load (first call, cache file at %s): %.3f s (%.3f s processor), "
@@ -235,8 +236,8 @@ int main(int argc, char** argv) {
     std::printf("lemmatize (processor time): %.2f us per word uncached, %.3f us behind a "
                 "per-word cache (%.1fx; %zu distinct words)\n",
                 uncached, cached, uncached / cached, cache.size());
-    std::printf("lemmatize a word the tables lack (guessed or unknown): %.2f us (%zu distinct "
-                "words)\n",
+    std::printf("lemmatize a word the tables lack again (guessed or unknown; the guesser remembers "
+                "it): %.2f us (%zu distinct words)\n",
                 outsideCost, outside.size());
     (void)knownCached;
 

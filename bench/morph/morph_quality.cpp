@@ -145,6 +145,32 @@ void gold(const fs::path& path) {
 
 } // namespace
 
+// The invariant for guessed lemmas on real words: each guessed word is among the forms built
+// for its number (Ё folded, as the highlighter does), and each of those forms is guessed as it.
+void checkGuesses(const std::map<std::string, size_t>& guesses) {
+    size_t forms = 0, exceptions = 0;
+    for (const auto& [w, n] : guesses) {
+        const std::vector<MorphLemma> lemmas = morphLemmas(w);
+        const std::vector<std::string> built = morphForms(lemmas.at(0).number);
+        if (std::none_of(built.begin(), built.end(),
+                         [&](const std::string& f) { return morphKey(f) == morphKey(w); })) {
+            ++exceptions;
+            std::printf("  not among the forms of its lemma: %s\n", cp1251ToUtf8(w).c_str());
+        }
+        for (const std::string& f : built) {
+            ++forms;
+            const std::vector<MorphLemma> l = morphLemmas(f);
+            if (l.size() != 1 || !l[0].guessed || l[0].number != lemmas[0].number) {
+                ++exceptions;
+                std::printf("  a form of %s guessed otherwise: %s\n", cp1251ToUtf8(w).c_str(),
+                            cp1251ToUtf8(f).c_str());
+            }
+        }
+    }
+    std::printf("  %zu guessed words, %zu forms built for them, %zu exceptions to the invariant\n",
+                guesses.size(), forms, exceptions);
+}
+
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (const std::string e = morphError(); !e.empty()) {
@@ -205,6 +231,7 @@ int main(int argc, char** argv) {
         for (const auto& [w, n] : guesses)
             std::printf("  %zu %s -> %s\n", n, cp1251ToUtf8(w).c_str(),
                         cp1251ToUtf8(firstLemma(w)).c_str());
+        if (listGuesses) checkGuesses(guesses);
     }
     gold(goldPath);
     return 0;

@@ -1,5 +1,6 @@
 #include "platform/morph_guess.h"
 
+#include "platform/morph_analogy.h"
 #include "platform/text.h"
 
 #include <algorithm>
@@ -116,55 +117,149 @@ std::optional<std::string> surname(const MorphTable& t, std::string_view key) {
     return std::nullopt;
 }
 
+enum class Way { Split, Surname, Analogy };
+
+struct Lemma {
+    std::string text;
+    Way way;
+    std::optional<MorphAnalogy> analogy; // how an analogy was made
+};
+
 // The lemma a key is guessed as, unchecked: a known word behind a prefix or -СЯ/-СЬ, else a
-// surname.
-std::optional<std::string> guessLemma(const MorphTable& t, std::string_view key) {
+// surname, else what the known words that end like it agree on.
+std::optional<Lemma> guessLemma(const MorphTable& t, std::string_view key) {
     if (const std::optional<Split> s = split(t, key)) {
         const std::string_view lemma = t.lemmaDisplay(s->lemma);
-        return std::string(key.substr(0, s->prefix)) + std::string(lemma) +
-               (s->reflexive ? reflexive(lemma) : std::string());
+        return Lemma{std::string(key.substr(0, s->prefix)) + std::string(lemma) +
+                         (s->reflexive ? reflexive(lemma) : std::string()),
+                     Way::Split,
+                     {}};
     }
-    return surname(t, key);
+    if (std::optional<std::string> name = surname(t, key))
+        return Lemma{std::move(*name), Way::Surname, {}};
+    if (std::optional<MorphAnalogy> a = morphAnalogy(t, key)) {
+        std::string lemma = a->lemma;
+        return Lemma{std::move(lemma), Way::Analogy, std::move(a)};
+    }
+    return std::nullopt;
 }
 
-// The guess without remembering it. Only a lemma that is guessed as itself is given: then the
-// word is among the forms morphGuessedForms builds from the lemma's text, and a query for the
-// lemma finds the same number.
+// The forms built for a lemma from the way it is guessed as itself, unchecked: (key, spelling)
+// pairs, the spellings with Ё after their key.
+std::vector<std::pair<std::string, std::string>>
+builtForms(const MorphTable& t, const std::string& lemmaKey, const Lemma& way, bool wider = true) {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (way.way == Way::Surname) {
+        for (const std::string& end : surnameEndings())
+            out.emplace_back(lemmaKey + end, lemmaKey + end);
+        return out;
+    }
+    if (way.way == Way::Analogy) {
+        for (const std::string& form : morphAnalogyForms(t, *way.analogy, wider))
+            out.emplace_back(form, form);
+        return out;
+    }
+    const std::optional<Split> s = split(t, lemmaKey);
+    // The prefix and postfix around each form of the known lemma.
+    const std::string prefix = lemmaKey.substr(0, s->prefix);
+    for (uint32_t lemma : t.lemmasNumbered(t.lemmaNumber[s->lemma]))
+        for (uint32_t form : t.formsOf(lemma)) {
+            const std::string_view formKey = t.formKey(form);
+            const std::string postfix = s->reflexive ? reflexive(formKey) : std::string();
+            const std::string key = prefix + std::string(formKey) + postfix;
+            out.emplace_back(key, key);
+            for (uint32_t yo : t.yoSpellings(form))
+                out.emplace_back(key, prefix + std::string(t.text(yo)) + postfix);
+        }
+    return out;
+}
+
+// The guess without remembering it. Only a lemma that is guessed as itself, the same way, and
+// whose forms built that way hold the word is given: then the word is among the forms
+// morphGuessedForms gives for the lemma's number, and a query for the lemma finds that number.
 std::optional<MorphGuess> derive(const MorphTable& t, std::string_view key) {
     if (key.find('-') != std::string_view::npos) return std::nullopt;
-    std::optional<std::string> lemma = guessLemma(t, key);
+    std::optional<Lemma> lemma = guessLemma(t, key);
     if (!lemma) return std::nullopt;
-    const std::string lemmaKey = morphKey(*lemma);
-    const std::optional<std::string> again = guessLemma(t, lemmaKey);
-    if (!again || morphKey(*again) != lemmaKey) return std::nullopt;
-    // A known word behind a prefix must not make a known word (the tables say what it is); a
+    const std::string lemmaKey = morphKey(lemma->text);
+    const std::optional<Lemma> again = guessLemma(t, lemmaKey);
+    if (!again || again->way != lemma->way || morphKey(again->text) != lemmaKey)
+        return std::nullopt;
+    // A guess by prefix or analogy must not make a known word (the tables say what it is); a
     // surname may be a known form of its word (ИВАНОВ of ИВАН), which keeps its own lemma.
-    if (split(t, lemmaKey) && t.find(lemmaKey) != MorphTable::kNone) return std::nullopt;
-    MorphGuess g{std::move(*lemma), morphHashNumber(lemmaKey)};
+    if (lemma->way != Way::Surname && t.find(lemmaKey) != MorphTable::kNone) return std::nullopt;
+    // The same text may come another way (ВЫЧТЕТСЯ is ВЫ + ЧТЕТСЯ, ВЫЧЕСТЬСЯ is ВЫЧЕСТЬ + СЯ).
+    // The analogy's narrower forms mostly hold the word already and cost half as much.
+    auto holds = [&](bool wider) {
+        const auto forms = builtForms(t, lemmaKey, *again, wider);
+        return std::any_of(forms.begin(), forms.end(),
+                           [&](const auto& f) { return f.first == key; });
+    };
+    if (!holds(false) && (again->way != Way::Analogy || !holds(true))) return std::nullopt;
+    MorphGuess g{std::move(lemma->text), morphHashNumber(lemmaKey)};
     if (!t.lemmasNumbered(g.number).empty()) return std::nullopt;
     return g;
 }
 
 // The lemmas guessed in this process, by number: their forms are built from the text.
 struct Guessed {
+    struct Entry {
+        std::vector<std::string> texts;
+        std::optional<std::vector<std::string>> forms; // built on the first request
+    };
     std::mutex mutex;
-    std::unordered_map<int32_t, std::vector<std::string>> byNumber;
+    std::unordered_map<int32_t, Entry> byNumber;
+    // The guesses of the words seen, made or refused: a text repeats its unknown words (names
+    // above all), and a guess costs about fifty lookups. Emptied when it grows large.
+    std::unordered_map<std::string, std::optional<MorphGuess>> byWord;
 };
+constexpr size_t kMaxRemembered = 1 << 16;
 Guessed& guessed() {
     static Guessed g;
     return g;
 }
 
+// The forms of a guessed number from its lemma texts.
+std::vector<std::string> guessedForms(const MorphTable& t, int32_t number,
+                                      const std::vector<std::string>& texts) {
+    std::vector<std::string> out;
+    for (const std::string& text : texts) {
+        const std::string lemmaKey = morphKey(text);
+        // A form is given when it is guessed as this lemma (not a known word, not split another
+        // way), so that the two directions agree.
+        auto give = [&](const std::string& key, std::string_view spelling) {
+            if (t.find(key) != MorphTable::kNone) return;
+            const std::optional<MorphGuess> g = derive(t, key);
+            if (g && g->number == number && morphKey(g->lemma) == lemmaKey)
+                out.emplace_back(spelling);
+        };
+        const std::optional<Lemma> way = guessLemma(t, lemmaKey);
+        if (!way) continue;
+        for (const auto& [key, spelling] : builtForms(t, lemmaKey, *way))
+            give(key, spelling);
+    }
+    return out;
+}
+
 } // namespace
 
 std::optional<MorphGuess> morphGuess(const MorphTable& t, std::string_view key) {
-    std::optional<MorphGuess> g = derive(t, key);
-    if (g) {
-        Guessed& all = guessed();
+    Guessed& all = guessed();
+    {
         const std::lock_guard lock(all.mutex);
-        std::vector<std::string>& texts = all.byNumber[g->number];
-        if (std::find(texts.begin(), texts.end(), g->lemma) == texts.end())
-            texts.push_back(g->lemma);
+        if (const auto it = all.byWord.find(std::string(key)); it != all.byWord.end())
+            return it->second;
+    }
+    std::optional<MorphGuess> g = derive(t, key);
+    const std::lock_guard lock(all.mutex);
+    if (all.byWord.size() >= kMaxRemembered) all.byWord.clear();
+    all.byWord.emplace(key, g);
+    if (g) {
+        Guessed::Entry& e = all.byNumber[g->number];
+        if (std::find(e.texts.begin(), e.texts.end(), g->lemma) == e.texts.end()) {
+            e.texts.push_back(g->lemma);
+            e.forms.reset();
+        }
     }
     return g;
 }
@@ -177,32 +272,21 @@ void morphGuessedForms(const MorphTable& t, int32_t number,
         const std::lock_guard lock(all.mutex);
         const auto it = all.byNumber.find(number);
         if (it == all.byNumber.end()) return;
-        texts = it->second;
-    }
-    for (const std::string& text : texts) {
-        const std::string lemmaKey = morphKey(text);
-        // A form is given when it is guessed as this lemma (not a known word, not split another
-        // way), so that the two directions agree.
-        auto give = [&](const std::string& key, std::string_view spelling) {
-            if (t.find(key) != MorphTable::kNone) return;
-            const std::optional<MorphGuess> g = derive(t, key);
-            if (g && g->number == number && morphKey(g->lemma) == lemmaKey) f(spelling);
-        };
-        const std::optional<Split> s = split(t, lemmaKey);
-        if (!s) {
-            for (const std::string& end : surnameEndings()) give(lemmaKey + end, lemmaKey + end);
-            continue;
+        if (it->second.forms) {
+            for (const std::string& form : *it->second.forms)
+                f(form);
+            return;
         }
-        // The prefix and postfix around each form of the known lemma.
-        const std::string prefix = lemmaKey.substr(0, s->prefix);
-        for (uint32_t lemma : t.lemmasNumbered(t.lemmaNumber[s->lemma]))
-            for (uint32_t form : t.formsOf(lemma)) {
-                const std::string_view formKey = t.formKey(form);
-                const std::string postfix = s->reflexive ? reflexive(formKey) : std::string();
-                const std::string key = prefix + std::string(formKey) + postfix;
-                give(key, key);
-                for (uint32_t yo : t.yoSpellings(form))
-                    give(key, prefix + std::string(t.text(yo)) + postfix);
-            }
+        texts = it->second.texts;
     }
+    // Checking every form takes a guess each: done once, the highlighter asks many times.
+    std::vector<std::string> forms = guessedForms(t, number, texts);
+    {
+        Guessed& all = guessed();
+        const std::lock_guard lock(all.mutex);
+        Guessed::Entry& e = all.byNumber[number];
+        if (e.texts == texts) e.forms = forms;
+    }
+    for (const std::string& form : forms)
+        f(form);
 }

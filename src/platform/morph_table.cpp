@@ -17,6 +17,18 @@ uint32_t morphKeyHash(std::string_view key) {
     return h ^ (h >> 15);
 }
 
+int morphEndingCompare(std::string_view a, std::string_view b) {
+    auto i = a.rbegin(), j = b.rbegin();
+    for (; i != a.rend() && j != b.rend(); ++i, ++j)
+        if (*i != *j)
+            return static_cast<unsigned char>(*i) < static_cast<unsigned char>(*j) ? -1 : 1;
+    return i == a.rend() ? (j == b.rend() ? 0 : -1) : 1;
+}
+
+size_t morphCommonPrefix(std::string_view a, std::string_view b) {
+    return size_t(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+}
+
 uint32_t MorphTable::find(std::string_view key) const {
     if (hashSlots.empty()) return kNone;
     const size_t mask = hashSlots.size() - 1;
@@ -42,6 +54,8 @@ MorphTable MorphTable::of(std::shared_ptr<const MorphArrays> a) {
     t.lemmaForms = a->lemmaForms;
     t.byNumber = a->byNumber;
     t.hashSlots = a->hashSlots;
+    t.byEnding = a->byEnding;
+    t.lemmaStem = a->lemmaStem;
     t.storage = std::move(a);
     return t;
 }
@@ -120,6 +134,12 @@ std::string MorphTable::validate() const {
         used += v != 0;
     }
     if (used != forms) return "hash slots do not match the forms";
+    if (byEnding.size() != forms) return "bad ending index";
+    for (uint32_t id : byEnding)
+        if (id >= forms) return "ending index out of range";
+    if (lemmaStem.size() != lemmas) return "bad stem table";
+    for (size_t l = 0; l < lemmas; ++l)
+        if (lemmaStem[l] > lemmaDisplay(uint32_t(l)).size()) return "stem longer than its lemma";
     return {};
 }
 
@@ -184,6 +204,9 @@ struct Candidate {
     uint32_t lemma;
     uint32_t prio;
 };
+
+// A form is of its lemma's paradigm when it shares this many first letters with the lemma.
+constexpr size_t kParadigmPrefix = 2;
 
 constexpr uint32_t kPrioJoined = 0x30000000u;
 constexpr uint32_t kPrioHeadword = 0x40000000u;          // of an entry without flags
@@ -291,6 +314,7 @@ public:
                          [&](std::string_view f) { imperatives.insert(morphKey(upperCp1251(f))); });
         if (!name && !verb && flags == std::string_view(&kImperativeFlag, 1))
             m_imperativeEntries.push_back(lemma);
+        if (flags.empty()) m_flaglessEntries.push_back(lemma);
         m_aff.expand(word, flags, [&](std::string_view f) {
             if (f.empty() || f.size() > 255) return;
             const uint32_t form = formOf(f);
@@ -385,6 +409,18 @@ public:
                       t.lemmaForms.begin() + t.lemmaFormStart[l + 1],
                       [&](uint32_t a, uint32_t b) { return m_forms.key(a) < m_forms.key(b); });
 
+        t.lemmaStem.resize(lemmas);
+        for (uint32_t l = 0; l < lemmas; ++l) {
+            const std::string_view lemmaKey = m_lemmas.key(l);
+            size_t stem = lemmaKey.size();
+            for (uint32_t i = t.lemmaFormStart[l]; i < t.lemmaFormStart[l + 1]; ++i) {
+                const std::string_view form = m_forms.key(t.lemmaForms[i]);
+                const size_t common = morphCommonPrefix(form, lemmaKey);
+                if (common >= kParadigmPrefix) stem = std::min(stem, common);
+            }
+            t.lemmaStem[l] = uint32_t(stem);
+        }
+
         t.byNumber.resize(lemmas);
         for (uint32_t l = 0; l < lemmas; ++l) t.byNumber[l] = l;
         std::sort(t.byNumber.begin(), t.byNumber.end(), [&](uint32_t a, uint32_t b) {
@@ -415,6 +451,28 @@ public:
             while (t.hashSlots[i] != 0) i = (i + 1) & (n - 1);
             t.hashSlots[i] = f + 1;
         }
+
+        // Sorted by the last eight bytes packed into a number first: most comparisons end there.
+        auto key = [&](uint32_t f) {
+            return std::string_view(t.formArena)
+                .substr(t.formStart[f], t.formStart[f + 1] - t.formStart[f]);
+        };
+        std::vector<std::pair<uint64_t, uint32_t>> tails(forms);
+        for (uint32_t f = 0; f < forms; ++f) {
+            const std::string_view k = key(f);
+            uint64_t packed = 0;
+            for (size_t i = 0; i < 8; ++i)
+                packed = packed << 8 |
+                         (i < k.size() ? static_cast<unsigned char>(k[k.size() - 1 - i]) : 0u);
+            tails[f] = {packed, f};
+        }
+        std::sort(tails.begin(), tails.end(), [&](const auto& a, const auto& b) {
+            if (a.first != b.first) return a.first < b.first;
+            return morphEndingCompare(key(a.second), key(b.second)) < 0;
+        });
+        t.byEnding.resize(forms);
+        for (uint32_t f = 0; f < forms; ++f)
+            t.byEnding[f] = tails[f].second;
         return {};
     }
 
@@ -504,6 +562,22 @@ public:
             }
         }
 
+        // Instrumentals of nouns in -Ж, -Ш, -Ч, -Щ, -Ц listed as words of their own (the
+        // dictionary's noun rules cannot choose between -ОМ and -ЕМ): КЛЮЧОМ to КЛЮЧ, ИВАНОВИЧЕМ
+        // to ИВАНОВИЧ.
+        static const std::string kSibilants = w1251("ЖШЧЩЦ");
+        for (uint32_t s : m_flaglessEntries) {
+            const std::string_view key = m_lemmas.key(s);
+            if (s < m_supplementLemmas || s >= m_entryLemmas || m_paradigm[s] != 1 ||
+                key.size() < 5 || !(endsWith(key, w1251("ОМ")) || endsWith(key, w1251("ЕМ"))))
+                continue;
+            const std::string_view base = key.substr(0, key.size() - 2);
+            if (kSibilants.find(base.back()) == std::string::npos) continue;
+            const uint32_t l = m_lemmas.find(base);
+            if (l != MorphTable::kNone && m_paradigm[l] > 1 && m_common[l] == m_common[s])
+                target[s] = l;
+        }
+
         const size_t n = m_cands.size();
         for (size_t i = 0; i < n; ++i) {
             const Candidate c = m_cands[i];
@@ -537,6 +611,7 @@ public:
     std::vector<uint8_t> m_frequencyClass;
     size_t m_supplementLemmas = 0; // lemma ids below this come from the supplement's entries
     std::vector<uint32_t> m_imperativeEntries; // lemmas of entries that are imperatives alone
+    std::vector<uint32_t> m_flaglessEntries;   // lemmas of entries without flags
     std::vector<uint32_t> m_formStart;         // while joining: each form's first candidate
 };
 

@@ -42,7 +42,7 @@ struct MorphArrays {
     std::string textArena;
     MorphArray<uint32_t> lemmaText;
     MorphArray<int32_t> lemmaNumber;
-    MorphArray<uint32_t> lemmaFormStart, lemmaForms, byNumber, hashSlots;
+    MorphArray<uint32_t> lemmaFormStart, lemmaForms, byNumber, hashSlots, byEnding, lemmaStem;
 };
 
 // Calls f(array) for every array of a MorphArrays or a MorphTable, always in this order (the
@@ -61,6 +61,8 @@ template <class A, class F> void forEachMorphArray(A& a, F&& f) {
     f(a.lemmaForms);
     f(a.byNumber);
     f(a.hashSlots);
+    f(a.byEnding);
+    f(a.lemmaStem);
 }
 
 // Read-only views of the arrays, wherever they live: in a MorphArrays the builder made, or in a
@@ -90,6 +92,14 @@ struct MorphTable {
 
     // Open addressing over form keys: slot value = form id + 1, 0 = empty. Size is a power of 2.
     std::span<const uint32_t> hashSlots;
+
+    // Every form id, ordered by the key read backwards: the forms that end like a word are
+    // neighbours, for guessing unknown words by the known words that end like them.
+    std::span<const uint32_t> byEnding;
+    // For each lemma, the bytes its key shares with every form of its paradigm (the forms whose
+    // first lemma it is and that share at least two first letters with it: suppletive forms
+    // such as ЛЮДИ of ЧЕЛОВЕК are no part of it). What follows is the paradigm's endings.
+    std::span<const uint32_t> lemmaStem;
 
     std::shared_ptr<const void> storage;
 
@@ -138,3 +148,9 @@ std::string buildMorphArrays(const AffixSet& aff, std::string_view dicUtf8,
                              MorphArrays& out);
 
 uint32_t morphKeyHash(std::string_view key);
+
+// The number of first bytes two texts share.
+size_t morphCommonPrefix(std::string_view a, std::string_view b);
+
+// Compares two keys read backwards (the order of byEnding): <0, 0 or >0.
+int morphEndingCompare(std::string_view a, std::string_view b);

@@ -65,6 +65,8 @@ TEST_F(MorphDictionary, FirstLemmas) {
         {"СОЗДАЮТСЯ", "СОЗДАВАТЬСЯ"},
         {"СКАЖИТЕ", "СКАЗАТЬ"},
         {"ПОМНИТЕ", "ПОМНИТЬ"},
+        {"КЛЮЧОМ", "КЛЮЧ"},               // instrumentals listed alone join their noun
+        {"ИВАНОВИЧЕМ", "ИВАНОВИЧ"},
         {"ВЫБЕРИТЕ", "ВЫБРАТЬ"},          // split paradigms joined by the supplement
         {"КРАЯХ", "КРАЙ"},
         {"ЗВЁЗД", "ЗВЕЗДА"},
@@ -90,6 +92,14 @@ TEST_F(MorphDictionary, FirstLemmas) {
         {"ИВАНОВА", "ИВАНОВ"},            // ... or a surname made of a known word
         {"ПУШКИНЫМ", "ПУШКИН"},
         {"ИВАНОВ", "ИВАН"},               // ... which a known form keeps its lemma
+        {"КОНВОЛЮЦИИ", "КОНВОЛЮЦИЯ"},     // ... or the paradigm of words that end alike
+        {"РАСТУШЕВАЛИ", "РАСТУШЕВАТЬ"},
+        {"ВЕБСАЙТОВ", "ВЕБСАЙТ"},
+        {"ГЛЕБОВИЧУ", "ГЛЕБОВИЧ"},        // patronymics the dictionary lacks
+        {"ГЛЕБОВНЕ", "ГЛЕБОВНА"},
+        {"МЕЛИХАН", ""},                  // a name is not a short participle (ЗАПИХАН)
+        {"ВЫЧТЕТСЯ", ""},                 // ВЫ + ЧТЕТСЯ spells ВЫЧЕСТЬСЯ, whose forms lack it
+        {"ПИКСЕЛЫ", "ПИКСЕЛЬ"},           // the supplement's variant of a known word
         {"МАГАЗИН-НЕРЕЗКАЯ", ""},         // ... but not as a part of a compound
         {"МАГАЗИН-ЩЩЩЩ", ""},             // a compound with an unknown part is a word of its own
         {"СЕНТ-ЭКЗЮПЕРИ", ""},
@@ -118,7 +128,8 @@ TEST_F(MorphDictionary, FirstLemmas) {
 // guessed as the same lemma: the index and the highlighter agree on it as on known words.
 TEST_F(MorphDictionary, GuessedWordsAreFormsOfTheirLemma) {
     for (const char* word :
-         {"НЕРЕЗКАЯ", "ПЕРЕСОХРАНИТЕ", "ПОЛУСВЕДЕНИЕМ", "ПРИМЕНИЛАСЬ", "ИВАНОВОЙ", "СИДОРОВЫМИ"}) {
+         {"НЕРЕЗКАЯ", "ПЕРЕСОХРАНИТЕ", "ПОЛУСВЕДЕНИЕМ", "ПРИМЕНИЛАСЬ", "ИВАНОВОЙ", "СИДОРОВЫМИ",
+          "КОНВОЛЮЦИЕЙ", "РАСТУШУЕТ", "ВЕБСАЙТАМИ", "ГЛЕБОВНЕ"}) {
         char lemmas[256], info[256];
         int32_t numbers[32];
         ASSERT_EQ(morphLemmatize(w1251(word).c_str(), 256, lemmas, numbers, info, 256, 32, 256), 1)

@@ -1,6 +1,7 @@
 // The dictionary reader, the affix expander, the supplement and override formats, and the rules
 // by which the tables order a form's lemmas, on small inline fixtures.
 #include "platform/morph_affix.h"
+#include "platform/morph_analogy.h"
 #include "platform/morph_number.h"
 #include "platform/morph_supplement.h"
 #include "platform/morph_table.h"
@@ -327,6 +328,12 @@ TEST(MorphTable, ImperativesFrequencyAndJoinedVerbForms) {
     EXPECT_EQ(f.lemmas("выбери"), (V{"ВЫБРАТЬ", "ВЫБЕРИ"}));
     EXPECT_EQ(f.lemmas("края"), (V{"КРАЯ", "КРАЙ"}));
     EXPECT_EQ(Fixture("1\nсоздавать/B\n", "создает\n").lemmas("создает"), (V{"СОЗДАЕТ"}));
+
+    // So are the instrumentals of nouns in -Ж, -Ш, -Ч, -Щ, -Ц listed alone; a word that merely
+    // ends like one stays a word of its own (ТОЛКОМ is not a form of ТОЛК).
+    const Fixture g("4\nключ/G\nключом\nтолк/G\nтолком\n", "");
+    EXPECT_EQ(g.lemmas("ключом"), (V{"КЛЮЧ", "КЛЮЧОМ"}));
+    EXPECT_EQ(g.lemmas("толком"), (V{"ТОЛКОМ"}));
 }
 
 TEST(MorphSupplement, ParsesTheFrequencyList) {
@@ -406,10 +413,72 @@ TEST(MorphTable, ValidateCatchesDamage) {
         {"slot value", [](MorphArrays& t) { t.hashSlots[0] = 1000; }},
         {"slots full", [](MorphArrays& t) { std::fill(t.hashSlots.begin(), t.hashSlots.end(), 1); }},
         {"order", [](MorphArrays& t) { std::reverse(t.byNumber.begin(), t.byNumber.end()); }},
+        {"ending index", [](MorphArrays& t) { t.byEnding.pop_back(); }},
+        {"ending form", [](MorphArrays& t) { t.byEnding[0] = 1000; }},
+        {"stem", [](MorphArrays& t) { t.lemmaStem[0] = 1000; }},
     };
     for (const auto& c : cases) {
         auto damaged = std::make_shared<MorphArrays>(good);
         c.damage(*damaged);
         EXPECT_NE(MorphTable::of(damaged).validate(), "") << c.what;
     }
+}
+
+// An unknown word takes the paradigm of the known words that share the longest ending with it,
+// when they agree; a lone voter, a weak one (a short form) or a split vote gives nothing.
+TEST(MorphAnalogy, GuessesByTheParadigmOfWordsThatEndAlike) {
+    const AffixSet aff = parsed(R"(SET UTF-8
+SFX Z Y 7
+SFX Z   я    и    я
+SFX Z   я    ю    я
+SFX Z   я    ей   я
+SFX Z   я    й    я
+SFX Z   я    ям   я
+SFX Z   я    ями  я
+SFX Z   я    ях   я
+SFX W Y 3
+SFX W   а    ы    а
+SFX W   а    у    а
+SFX W   а    ой   а
+SFX M Y 5
+SFX M   0    а    .
+SFX M   0    у    .
+SFX M   0    ом   .
+SFX M   0    ы    .
+SFX M   0    ов   .
+SFX S Y 3
+SFX S   нный н    нный
+SFX S   нный на   нный
+SFX S   нный нной нный
+)");
+    const char* dic = "9\nреволюция/Z\nэволюция/Z\nбаран/M\nтаран/M\nсазан/M\nизгнанный/S\n"
+                      "кснова/W\nакснов/M\nчисел\n";
+    MorphTable t;
+    ASSERT_EQ(buildMorphTable(aff, dic, Supplement(), LemmaNumbers(), t), "");
+    const struct {
+        const char* word;
+        const char* lemma; // "" = no guess
+    } cases[] = {
+        {"КОНВОЛЮЦИЯМИ", "КОНВОЛЮЦИЯ"}, // two voters share ВОЛЮЦИЯМИ and agree
+        {"ВАРАНОВ", "ВАРАН"},           // ... АРАНОВ
+        {"ЛОЗАНОВ", ""},                // one voter sharing three letters of its stem
+        {"ПЕРЕСАЗАНОВ", "ПЕРЕСАЗАН"},   // ... or more
+        {"ПРОГНАН", ""},                // a short form needs six letters: a name is likelier
+        {"ПЕРЕИЗГНАН", "ПЕРЕИЗГНАННЫЙ"},
+        {"ПРОСНОВЫ", ""},               // КСНОВЫ and АКСНОВЫ disagree
+        {"ЧЕРТ", ""},                   // no ending shared
+        {"ЛЯ", ""},
+    };
+    for (const auto& c : cases) {
+        const std::optional<MorphAnalogy> a = morphAnalogy(t, w1251(c.word));
+        EXPECT_EQ(a ? u(a->lemma) : "", c.lemma) << c.word;
+    }
+    const std::optional<MorphAnalogy> a = morphAnalogy(t, w1251("КОНВОЛЮЦИЯ"));
+    ASSERT_TRUE(a);
+    std::vector<std::string> forms;
+    for (const std::string& f : morphAnalogyForms(t, *a))
+        forms.push_back(u(f));
+    EXPECT_EQ(forms, (std::vector<std::string>{"КОНВОЛЮЦИЕЙ", "КОНВОЛЮЦИИ", "КОНВОЛЮЦИЙ",
+                                               "КОНВОЛЮЦИЮ", "КОНВОЛЮЦИЯ", "КОНВОЛЮЦИЯМ",
+                                               "КОНВОЛЮЦИЯМИ", "КОНВОЛЮЦИЯХ"}));
 }
