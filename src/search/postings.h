@@ -21,7 +21,6 @@ inline uint16_t loadU16(const char* p) {
     std::memcpy(&v, p, 2);
     return v;
 }
-inline void storeU32(char* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 // One record of a block: its document and positions.
 struct Record {
