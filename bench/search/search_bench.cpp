@@ -1,5 +1,5 @@
 // Query evaluation and highlighting on a real page-file book (bench/search/make_big_book.sh builds
-// the plain corpus book and the 10-million-word one): latency of whole queries (load, run, group,
+// the plain corpus book and the 10-million-word one): latency of whole queries (load, run,
 // cut) over a fixed set of 1-, 2-, 3-, 5- and 16-word queries and of queries whose words never
 // meet, the first query after the book is opened and the memory its open index holds, the ratio
 // to just reading the same postings bytes from memory, peak memory per query, the form
@@ -28,6 +28,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <new>
 #include <random>
 #include <string>
@@ -310,16 +311,19 @@ int main(int argc, char** argv) {
     if (book.base.back() != '/') book.base += '/';
     const bool checkAgreement = argc > 2 && std::strcmp(argv[2], "--agreement") == 0;
     if (argc > 3 && std::strcmp(argv[2], "--query") == 0) {
-        // One query's lemma numbers, comma-separated, run 200 times: for a profiler.
+        // One query's lemma numbers, comma-separated, run 200 times (or $BENCH_REPEAT): for a
+        // profiler.
         std::vector<int32_t> lemmas;
         for (const char* p = argv[3]; *p;) {
             char* end = nullptr;
             lemmas.push_back(int32_t(std::strtol(p, &end, 10)));
             p = *end ? end + 1 : end;
         }
+        const char* repeatText = std::getenv("BENCH_REPEAT");
+        const int repeat = repeatText ? std::max(1, std::atoi(repeatText)) : 200;
         std::vector<double> ms;
         size_t found = 0;
-        for (int r = 0; r < (getenv("BENCH_REPEAT") ? atoi(getenv("BENCH_REPEAT")) : 200); ++r) {
+        for (int r = 0; r < repeat; ++r) {
             const auto t = Clock::now();
             found = evaluateQuery(lemmas, book.base + "index").documents.size();
             ms.push_back(msSince(t));
@@ -385,11 +389,11 @@ int main(int argc, char** argv) {
 
         std::vector<std::string> blocks;
         size_t bytes = 0;
-        PIndex index(book.base + "index");
+        const std::shared_ptr<const PIndex> index = PIndex::open(book.base + "index");
         for (int32_t l : q.lemmas) {
             Postings postings;
             PostingList buffer;
-            index.lookup(l, postings, buffer);
+            index->lookup(l, postings, buffer);
             bytes += postings.bytes.size();
             blocks.emplace_back(postings.bytes);
         }

@@ -18,19 +18,6 @@ bool operator==(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-} // namespace
-
-bool BookFile::Identity::operator==(const Identity& o) const {
-    return device == o.device && inode == o.inode && size == o.size && modified == o.modified &&
-           changed == o.changed;
-}
-
-BookFile::~BookFile() {
-    if (m_fd >= 0) ::close(m_fd);
-}
-
-namespace {
-
 template <class Identity> Identity identityOf(const struct stat& st) {
     Identity id;
     id.device = uint64_t(st.st_dev);
@@ -42,6 +29,15 @@ template <class Identity> Identity identityOf(const struct stat& st) {
 }
 
 } // namespace
+
+bool BookFile::Identity::operator==(const Identity& o) const {
+    return device == o.device && inode == o.inode && size == o.size && modified == o.modified &&
+           changed == o.changed;
+}
+
+BookFile::~BookFile() {
+    if (m_fd >= 0) ::close(m_fd);
+}
 
 bool BookFile::open(std::string_view path1251) {
     if (m_fd >= 0) {

@@ -22,6 +22,6 @@ struct QueryOutcome {
 // indexBase: BasePath + "index".
 QueryOutcome evaluateQuery(std::span<const int32_t> terms, std::string_view indexBase);
 
-// The part after loading: runs the process for its full clusters, groups and cuts. Only clusters
+// The part after loading: runs the process for its full clusters and cuts them. Only clusters
 // holding every term count, so a query whose best cluster misses a term has no documents.
 std::vector<int32_t> rankDocuments(IndexProcess& process);

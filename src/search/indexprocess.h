@@ -35,7 +35,8 @@ public:
     void setList(int j, std::string_view block);
     // Whether the index's files were cut or written while the process read them: its results may
     // then not be the index's, and the query must be made again.
-    bool indexChanged() const { return m_index && m_index->changedSinceOpened(); }
+    // An index that could not be opened was not read.
+    bool indexChanged() const { return m_index && m_index->ok() && m_index->changedSinceOpened(); }
 
     // The whole walk: best() is the largest number of terms found together, results() the
     // clusters holding that many.

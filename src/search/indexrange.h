@@ -39,4 +39,3 @@ public:
 private:
     std::vector<DocumentGroup> m_groups;
 };
-

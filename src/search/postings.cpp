@@ -1,68 +1,15 @@
 #include "search/postings.h"
 
 #include <bit>
-#include <mutex>
-#include <vector>
 
 static_assert(std::endian::native == std::endian::little, "index files are little-endian");
 
-namespace {
-
-// Buffers kept between queries, at most kKeptBytes in all. One store for the process, not one per
-// thread: the reader runs each query on a thread of its own, whose buffers would go with it.
-constexpr size_t kKeptBytes = size_t(64) << 20;
-struct KeptBuffers {
-    std::mutex mutex;
-    std::vector<std::pair<size_t, char*>> buffers; // capacity, bytes
-    size_t bytes = 0;
-};
-// Never destroyed: a list in static storage may give its buffer back after the end of main.
-KeptBuffers& keptBuffers() {
-    static KeptBuffers* const kept = new KeptBuffers;
-    return *kept;
-}
-
-} // namespace
-
 void PostingList::allocate(size_t size) {
-    m_size = size;
-    if (size <= m_capacity) return;
-    release();
-    m_size = size;
-    // The smallest kept buffer that is large enough, else a new one.
-    {
-        KeptBuffers& store = keptBuffers();
-        std::lock_guard lock(store.mutex);
-        auto& kept = store.buffers;
-        auto best = kept.end();
-        for (auto it = kept.begin(); it != kept.end(); ++it)
-            if (it->first >= size && (best == kept.end() || it->first < best->first)) best = it;
-        if (best != kept.end()) {
-            m_capacity = best->first;
-            m_data = best->second;
-            store.bytes -= best->first;
-            kept.erase(best);
-            return;
-        }
+    if (size > m_capacity) {
+        m_data = std::make_unique_for_overwrite<char[]>(size);
+        m_capacity = size;
     }
-    m_data = new char[size];
-    m_capacity = size;
-}
-
-void PostingList::release() {
-    if (m_data) {
-        KeptBuffers& store = keptBuffers();
-        std::unique_lock lock(store.mutex);
-        if (store.bytes + m_capacity <= kKeptBytes) {
-            store.buffers.push_back({m_capacity, m_data});
-            store.bytes += m_capacity;
-        } else {
-            lock.unlock();
-            delete[] m_data;
-        }
-    }
-    m_data = nullptr;
-    m_size = m_capacity = 0;
+    m_size = size;
 }
 
 BlockState checkPostings(std::string_view block) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -52,33 +53,28 @@ inline bool readRecord(const char* r, const char* end, Record& rec) {
     return true;
 }
 
-// A buffer for postings that cannot be walked where they are stored. Its bytes are not cleared
-// when it is made: every byte is written right after. Buffers are kept for the next query when
-// the list goes: a fresh buffer of megabytes costs a page fault per page.
+// A buffer for postings that cannot be walked where they are stored: a block that had to be
+// changed, or one handed in. Its bytes are not cleared when it is made: every byte is written
+// right after.
 class PostingList {
 public:
-    PostingList() = default;
-    ~PostingList() { release(); }
-    PostingList(const PostingList&) = delete;
-    PostingList& operator=(const PostingList&) = delete;
-
+    // Room for size bytes, which become the list; what they held is not cleared.
     void allocate(size_t size);
     // Shortens the list to size bytes (at most its size).
     void resize(size_t size) { m_size = size < m_size ? size : m_size; }
     void assign(std::string_view bytes) {
         allocate(bytes.size());
-        if (m_size) std::memcpy(m_data, bytes.data(), m_size);
+        if (m_size) std::memcpy(m_data.get(), bytes.data(), m_size);
     }
     void clear() { m_size = 0; }
-    char* data() { return m_data; }
-    const char* data() const { return m_data; }
+    char* data() { return m_data.get(); }
+    const char* data() const { return m_data.get(); }
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    std::string_view view() const { return {m_data, m_size}; }
+    std::string_view view() const { return {m_data.get(), m_size}; }
 
 private:
-    void release();
-    char* m_data = nullptr;
+    std::unique_ptr<char[]> m_data;
     size_t m_size = 0;
     size_t m_capacity = 0;
 };
