@@ -35,16 +35,8 @@ void openTaskWindow(int k, int32_t n, int m) {
         break;
     }
     case 3: {
-        // The exercise itself shows no text of its record; it is checked before it opens so a
-        // damaged record gives its message at once.
-        AnswerRecord record;
-        const TestStatus s = readAnswerRecord(owner->BasePath(), n, record);
-        if (!s.ok()) {
-            showTestFileError(s, false);
-            break;
-        }
         TResh2 w(owner, n);
-        w.exec();
+        run(w, false);
         break;
     }
     case 4: {

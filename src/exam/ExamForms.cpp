@@ -264,14 +264,13 @@ void setUpTaskViewer(BookViewer& viewer, bool recolour, bool report) {
     const ExamLook look = examLook();
     viewer.setDefaultColours(report ? look.reportBackground : look.taskBackground, look.text);
     viewer.setDefaultFontFace(QFont(look.fontFace));
-    viewer.setImageRequest([recolour](const std::string& name) -> std::optional<QByteArray> {
+    // Pictures and page backgrounds alike come from the book's "image" folder.
+    const auto picture = [recolour](const std::string& name) -> std::optional<QByteArray> {
         if (!Form1) return std::nullopt;
         return taskPicture(Form1->PagesPath(), name, recolour);
-    });
-    viewer.setBackgroundRequest([recolour](const std::string& name) -> std::optional<QByteArray> {
-        if (!Form1) return std::nullopt;
-        return taskPicture(Form1->PagesPath(), name, recolour);
-    });
+    };
+    viewer.setImageRequest(picture);
+    viewer.setBackgroundRequest(picture);
 }
 
 void showFragment(BookViewer& viewer, const std::string& fragment1251, const char* file) {

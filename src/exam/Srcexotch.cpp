@@ -2,7 +2,6 @@
 
 #include "app/Main.h"
 #include "exam/ExamForms.h"
-#include "exam/Screxam.h"
 #include "exam/examrules.h"
 #include "platform/messages.h"
 #include "platform/text.h"
@@ -65,15 +64,13 @@ void TExOtch::Button2Click() {
 }
 
 void showExamHelp(QWidget* owner, int32_t offset) {
-    std::string path;
-    {
-        TExam exam(owner, 1, offset);
-        if (!exam.status().ok()) {
-            messageBox(exam.status().message, w1251("Экзамен"), MsgIcon::Stop);
-            return;
-        }
-        if (Form1) path = writeNumberedPage(Form1->UserPath(), "help", examHelpPage(exam.Exam));
+    if (!Form1) return;
+    ExamRecord exam;
+    if (const TestStatus s = readExamRecord(Form1->BasePath(), offset, exam); !s.ok()) {
+        showTestFileError(s, true);
+        return;
     }
+    const std::string path = writeNumberedPage(Form1->UserPath(), "help", examHelpPage(exam));
     if (path.empty()) {
         messageBox(w1251("Не могу создать файл отчета"), w1251("Экзамен"), MsgIcon::Stop);
         return;

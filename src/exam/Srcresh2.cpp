@@ -1,5 +1,6 @@
 #include "exam/Srcresh2.h"
 
+#include "app/Main.h"
 #include "exam/ExamForms.h"
 #include "exam/Srcpom.h"
 
@@ -10,6 +11,8 @@
 TResh2::TResh2(QWidget* owner, int32_t offset) : QDialog(owner), m_offset(offset) {
     setObjectName(QStringLiteral("Resh2"));
     setUpExamDialog(*this, QStringLiteral("Упражнение"));
+    AnswerRecord record;
+    if (Form1) m_status = readAnswerRecord(Form1->BasePath(), offset, record);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 20, 14, 16);
     column->setSpacing(20);

@@ -26,11 +26,6 @@ void TokenTable::load(const std::string& basePath, int entryCount) {
         m_tokens = parseTokens(bytes, entryCount);
 }
 
-void TokenTable::release() {
-    m_loaded = false;
-    m_tokens.clear();
-}
-
 std::optional<std::string> TokenTable::token(int entry) const {
     if (entry < 0 || entry >= int(m_tokens.size())) return std::nullopt;
     return m_tokens[size_t(entry)];

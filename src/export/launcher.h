@@ -16,7 +16,6 @@ class TokenTable {
     // every entry without a token.
     void load(const std::string& basePath, int entryCount);
     bool loaded() const { return m_loaded; }
-    void release();
     // The token of entry i; nothing past the last line or outside the contents.
     std::optional<std::string> token(int entry) const;
 

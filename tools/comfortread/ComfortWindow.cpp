@@ -165,8 +165,8 @@ void ComfortWindow::toStart() {
 }
 
 void ComfortWindow::toEnd() {
-    while (pageEnd() < m_text.size())
-        m_top = pageEnd();
+    for (long long end = pageEnd(); end < m_text.size(); end = pageEnd())
+        m_top = end;
     keep();
     update();
 }
