@@ -14,10 +14,12 @@
 // lemma buffer holds them as consecutive NUL-terminated strings, numbers[i] is the number of the
 // i-th lemma. Entry 0 is the lemma the full-text index is keyed by. Only whole lemmas that fit
 // both buffers are written; nothing is written past the given sizes. Ё and Е are one letter; a
-// hyphenated word stands for one of its parts (the last one of 3+ letters that is known). An
-// unknown word that is a known one behind a common prefix (or -СЯ), or a surname of a known
-// word, gets one guessed lemma, and infoBuf then says "guessed" (otherwise it is empty); the
-// forms of guessed lemmas are found by morphBuildForm in the process that guessed them.
+// hyphenated word stands for one of its parts (the last one of 3+ letters when every such part
+// is known, a particle only when there is no other part). An unknown word that is a known one
+// behind a common prefix (or -СЯ), a surname of a known word, or a word that ends like the
+// known words of one paradigm gets one guessed lemma, and infoBuf then says "guessed"
+// (otherwise it is empty); the forms of guessed lemmas are found by morphBuildForm in the
+// process that guessed them.
 int16_t morphLemmatize(const char* word, uint16_t flags, char* lemmaBuf, int32_t* numbers,
                        char* infoBuf, int lemmaBufSize, int numbersCount, int infoBufSize);
 

@@ -34,7 +34,6 @@ struct Split {
     size_t prefix;  // bytes of the prefix
     bool reflexive; // the rest is a verb form behind -СЯ/-СЬ
     uint32_t lemma; // first lemma of the known rest
-    bool operator==(const Split&) const = default;
 };
 
 bool isVowel(char c) {
@@ -122,6 +121,7 @@ enum class Way { Split, Surname, Analogy };
 struct Lemma {
     std::string text;
     Way way;
+    std::optional<Split> split;          // how a split was made
     std::optional<MorphAnalogy> analogy; // how an analogy was made
 };
 
@@ -133,19 +133,20 @@ std::optional<Lemma> guessLemma(const MorphTable& t, std::string_view key) {
         return Lemma{std::string(key.substr(0, s->prefix)) + std::string(lemma) +
                          (s->reflexive ? reflexive(lemma) : std::string()),
                      Way::Split,
+                     s,
                      {}};
     }
     if (std::optional<std::string> name = surname(t, key))
-        return Lemma{std::move(*name), Way::Surname, {}};
+        return Lemma{std::move(*name), Way::Surname, {}, {}};
     if (std::optional<MorphAnalogy> a = morphAnalogy(t, key)) {
         std::string lemma = a->lemma;
-        return Lemma{std::move(lemma), Way::Analogy, std::move(a)};
+        return Lemma{std::move(lemma), Way::Analogy, {}, std::move(a)};
     }
     return std::nullopt;
 }
 
-// The forms built for a lemma from the way it is guessed as itself, unchecked: (key, spelling)
-// pairs, the spellings with Ё after their key.
+// The forms built for a lemma from the way it is guessed as itself (`way`, the guess for the
+// lemma's key), unchecked: (key, spelling) pairs, the spellings with Ё after their key.
 std::vector<std::pair<std::string, std::string>>
 builtForms(const MorphTable& t, const std::string& lemmaKey, const Lemma& way, bool wider = true) {
     std::vector<std::pair<std::string, std::string>> out;
@@ -159,13 +160,13 @@ builtForms(const MorphTable& t, const std::string& lemmaKey, const Lemma& way, b
             out.emplace_back(form, form);
         return out;
     }
-    const std::optional<Split> s = split(t, lemmaKey);
+    const Split& s = *way.split;
     // The prefix and postfix around each form of the known lemma.
-    const std::string prefix = lemmaKey.substr(0, s->prefix);
-    for (uint32_t lemma : t.lemmasNumbered(t.lemmaNumber[s->lemma]))
+    const std::string prefix = lemmaKey.substr(0, s.prefix);
+    for (uint32_t lemma : t.lemmasNumbered(t.lemmaNumber[s.lemma]))
         for (uint32_t form : t.formsOf(lemma)) {
             const std::string_view formKey = t.formKey(form);
-            const std::string postfix = s->reflexive ? reflexive(formKey) : std::string();
+            const std::string postfix = s.reflexive ? reflexive(formKey) : std::string();
             const std::string key = prefix + std::string(formKey) + postfix;
             out.emplace_back(key, key);
             for (uint32_t yo : t.yoSpellings(form))

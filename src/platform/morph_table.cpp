@@ -222,16 +222,12 @@ bool isCapital(unsigned char c) { return (c >= 0xC0 && c <= 0xDF) || c == 0xA8; 
 // imperatives listed as words of their own ("выбери/B", "скажи/B").
 constexpr char kImperativeFlag = 'B';
 
-bool endsWith(std::string_view s, std::string_view end) {
-    return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
-}
-
 // An infinitive (upper case): the lemma of a verb.
 bool isVerbLemma(std::string_view key) {
     static const std::string kEnds[] = {w1251("ТЬ"),   w1251("ТИ"),   w1251("ЧЬ"),
                                         w1251("ТЬСЯ"), w1251("ТИСЬ"), w1251("ЧЬСЯ")};
     for (const std::string& e : kEnds)
-        if (endsWith(key, e)) return true;
+        if (key.ends_with(e)) return true;
     return false;
 }
 
@@ -244,7 +240,7 @@ std::string avatOfPresent(std::string_view key) {
         {w1251("ЮСЬ"), true},  {w1251("ЕШЬСЯ"), true}, {w1251("ЕТСЯ"), true},
         {w1251("ЕМСЯ"), true}, {w1251("ЕТЕСЬ"), true}, {w1251("ЮТСЯ"), true}};
     for (const auto& [end, reflexive] : kEndings) {
-        if (!endsWith(key, end) || key.size() < end.size() + 3) continue;
+        if (!key.ends_with(end) || key.size() < end.size() + 3) continue;
         const std::string_view stem = key.substr(0, key.size() - end.size());
         if (stem.back() != w1251("А")[0]) continue;
         return std::string(stem) + w1251(reflexive ? "ВАТЬСЯ" : "ВАТЬ");
@@ -256,7 +252,7 @@ std::string avatOfPresent(std::string_view key) {
 // "ГОВОРИСЬ" <- "ГОВОРЯТСЯ", "ДЕЛАЙ" <- "ДЕЛАЮТ"); empty when the word does not end like one.
 std::vector<std::string> presentOfImperative(std::string_view key) {
     std::string refl;
-    if (endsWith(key, w1251("СЬ")) || endsWith(key, w1251("СЯ"))) {
+    if (key.ends_with(w1251("СЬ")) || key.ends_with(w1251("СЯ"))) {
         key.remove_suffix(2);
         refl = w1251("СЯ");
     }
@@ -551,10 +547,7 @@ public:
                 if (f == MorphTable::kNone) continue;
                 const uint32_t l = verbOf(f, s);
                 if (l == MorphTable::kNone) continue;
-                const std::string_view lk = m_lemmas.key(l);
-                const size_t common =
-                    size_t(std::mismatch(key.begin(), key.end(), lk.begin(), lk.end()).first -
-                           key.begin());
+                const size_t common = morphCommonPrefix(key, m_lemmas.key(l));
                 if (common > best) {
                     best = common;
                     target[s] = l;
@@ -569,7 +562,7 @@ public:
         for (uint32_t s : m_flaglessEntries) {
             const std::string_view key = m_lemmas.key(s);
             if (s < m_supplementLemmas || s >= m_entryLemmas || m_paradigm[s] != 1 ||
-                key.size() < 5 || !(endsWith(key, w1251("ОМ")) || endsWith(key, w1251("ЕМ"))))
+                key.size() < 5 || !(key.ends_with(w1251("ОМ")) || key.ends_with(w1251("ЕМ"))))
                 continue;
             const std::string_view base = key.substr(0, key.size() - 2);
             if (kSibilants.find(base.back()) == std::string::npos) continue;

@@ -85,7 +85,8 @@ std::string writerPage(std::string_view html) {
     std::string page = cp1251ToUtf8(html);
     static constexpr std::string_view kCharset = "charset=";
     for (size_t at = 0; (at = upperCp1251(page).find("CHARSET=", at)) != std::string::npos;) {
-        const size_t from = at + kCharset.size();
+        size_t from = at + kCharset.size();
+        if (from < page.size() && (page[from] == '"' || page[from] == '\'')) ++from;
         size_t to = from;
         while (to < page.size() && (std::isalnum(static_cast<unsigned char>(page[to])) ||
                                     page[to] == '-' || page[to] == '_'))

@@ -53,6 +53,9 @@ TEST(Office, PageReachesTheConverterAsUtf8) {
         writerPage("<meta content=\"text/html; CharSet=windows-1251\"><p>\xcd\xe5\xe1\xee</p>"),
         "\xEF\xBB\xBF<meta content=\"text/html; CharSet=utf-8\"><p>Небо</p>");
     EXPECT_EQ(writerPage("<p>x</p>"), "\xEF\xBB\xBF<p>x</p>");
+    // A quoted value is replaced inside its quotes.
+    EXPECT_EQ(writerPage("<meta charset=\"windows-1251\"><meta charset='koi8-r'>"),
+              "\xEF\xBB\xBF<meta charset=\"utf-8\"><meta charset='utf-8'>");
 }
 
 TEST(Office, DocumentNameAvoidsOpenDocuments) {
