@@ -127,23 +127,23 @@ int execFontDialog(QDialog& dialog) {
 
 } // namespace
 
-void TFParam::Button2Click() {
-    // The text window's font is never bold: the page's markup decides.
-    int32_t colour = back1;
-    TFontDlg dialog(this, colour, font1);
-    dialog.Bold->setChecked(false);
-    dialog.Bold->setEnabled(false);
+void TFParam::editSample(AppFont& font, int32_t& background, bool boldAllowed) {
+    TFontDlg dialog(this, background, font);
+    if (!boldAllowed) {
+        dialog.Bold->setChecked(false);
+        dialog.Bold->setEnabled(false);
+    }
     execFontDialog(dialog);
-    back1 = colour;
     showSamples();
 }
 
+void TFParam::Button2Click() {
+    // The text window's font is never bold: the page's markup decides.
+    editSample(font1, back1, false);
+}
+
 void TFParam::Button1Click() {
-    int32_t colour = back2;
-    TFontDlg dialog(this, colour, font2);
-    execFontDialog(dialog);
-    back2 = colour;
-    showSamples();
+    editSample(font2, back2, true);
 }
 
 void TFParam::selColClick() {
