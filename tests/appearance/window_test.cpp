@@ -21,7 +21,6 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -91,10 +90,7 @@ TEST(AppearanceWindow, ADamagedSchemeIsNamedAndTheBuiltInLookStays) {
     std::string bytes;
     ASSERT_TRUE(readNativeFile(EBOOK_BINARY_DIR "/schemes/апельсин.sch", bytes));
     const fs::path target = fs::path(run.book) / "schema" / "апельсин.sch";
-    {
-        std::ofstream out(target, std::ios::binary);
-        out.write(bytes.data(), std::streamsize(bytes.size() / 2));
-    }
+    ASSERT_TRUE(writeNativeFileAtomic(target.string(), bytes.substr(0, bytes.size() / 2)));
     MessageRecorder messages;
     auto form = startIn(run.dir);
     ASSERT_EQ(messages.messages.size(), 1u);
