@@ -8,7 +8,6 @@
 #include "platform/viewer.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -147,10 +146,7 @@ void TFParam::Button1Click() {
 }
 
 void TFParam::selColClick() {
-    const QColor c = QColorDialog::getColor(appearanceColour(selColour), this);
-    if (!c.isValid()) return;
-    selColour = colourValue(c);
-    showSamples();
+    if (chooseColour(this, selColour)) showSamples();
 }
 
 bool TFParam::apply() {
