@@ -6,6 +6,7 @@
 #include "appearance/Appearance.h"
 #include "appearance/MenuStyle.h"
 #include "appearance/Params.h"
+#include "appearance/Skin.h"
 #include "appearance/Srcfontdlg.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -107,6 +108,22 @@ TEST(AppearanceWindow, ADamagedSchemeIsNamedAndTheBuiltInLookStays) {
     EXPECT_FALSE(loadScheme(schemePath(w1251("нет.sch"))));
     ASSERT_EQ(messages.messages.size(), 2u);
     EXPECT_NE(cp1251ToUtf8(messages.messages[1].text).find("нет.sch"), std::string::npos);
+}
+
+TEST(AppearanceWindow, HugeBandHeightsInASchemeKeepTheWindowUsable) {
+    LookRun run;
+    auto form = startIn(run.dir);
+    std::string bytes;
+    ASSERT_TRUE(readNativeFile(EBOOK_BINARY_DIR "/schemes/море.sch", bytes));
+    Scheme tall;
+    ASSERT_TRUE(parseScheme(bytes, tall).ok);
+    tall.bannerHeight = 0x7FFFFFFF;
+    tall.toolbarButtonHeight = 0x7FFFFFFF;
+    ASSERT_TRUE(writeNativeFileAtomic(run.book + "/schema/tall.sch", writeScheme(tall)));
+    ASSERT_TRUE(loadScheme(schemePath("tall.sch")));
+    settle();
+    EXPECT_LE(form->Panel3->height(), 2 * kMaxSchemeBandHeight);
+    EXPECT_LE(form->height(), 4 * kMaxSchemeBandHeight);
 }
 
 TEST(AppearanceWindow, ApplyAndCancelInTheAppearanceDialog) {
