@@ -53,9 +53,7 @@ void TForm1::connectReading() {
 
 void TForm1::ShowPage(int32_t start, int32_t end, const std::string& anchor, bool record,
                       const HighlightInputs& hits) {
-    Colours.background = 0x00FFFFFF & ((uint32_t(Viewer->defaultBackground().blue()) << 16) |
-                                       (uint32_t(Viewer->defaultBackground().green()) << 8) |
-                                       uint32_t(Viewer->defaultBackground().red()));
+    Colours.background = uint32_t(colourValue(Viewer->defaultBackground()));
     const PageShow show = Book.ShowPage(start, end, anchor, record, Viewer->scrollPosition(),
                                         withHitColour(hits), Colours);
     carryOut(show);

@@ -8,7 +8,6 @@
 #include "platform/viewer.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -127,30 +126,27 @@ int execFontDialog(QDialog& dialog) {
 
 } // namespace
 
+void TFParam::editSample(AppFont& font, int32_t& background, bool boldAllowed) {
+    TFontDlg dialog(this, background, font);
+    if (!boldAllowed) {
+        dialog.Bold->setChecked(false);
+        dialog.Bold->setEnabled(false);
+    }
+    execFontDialog(dialog);
+    showSamples();
+}
+
 void TFParam::Button2Click() {
     // The text window's font is never bold: the page's markup decides.
-    int32_t colour = back1;
-    TFontDlg dialog(this, colour, font1);
-    dialog.Bold->setChecked(false);
-    dialog.Bold->setEnabled(false);
-    execFontDialog(dialog);
-    back1 = colour;
-    showSamples();
+    editSample(font1, back1, false);
 }
 
 void TFParam::Button1Click() {
-    int32_t colour = back2;
-    TFontDlg dialog(this, colour, font2);
-    execFontDialog(dialog);
-    back2 = colour;
-    showSamples();
+    editSample(font2, back2, true);
 }
 
 void TFParam::selColClick() {
-    const QColor c = QColorDialog::getColor(appearanceColour(selColour), this);
-    if (!c.isValid()) return;
-    selColour = colourValue(c);
-    showSamples();
+    if (chooseColour(this, selColour)) showSamples();
 }
 
 bool TFParam::apply() {

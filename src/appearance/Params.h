@@ -50,6 +50,8 @@ class TFParam : public QDialog {
 
   private:
     void showSamples();
+    // The font dialog on a sample's font and background (changed only by its "OK").
+    void editSample(AppFont& font, int32_t& background, bool boldAllowed);
     bool apply(); // false when the chosen scheme could not be loaded
 
     // The values at opening, for Cancel.

@@ -13,6 +13,7 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace {
 
@@ -137,12 +138,14 @@ void applySkin(TForm1& form, const AppearanceState& s) {
     form.Img1->setPixmap(banner.isNull() ? QPixmap() : QPixmap::fromImage(banner));
     if (!banner.isNull())
         form.Panel5->setStyleSheet(QString()); // the picture replaces the gradient
-    form.Panel5->setFixedHeight(std::max(0, k.bannerHeight));
+    const int bannerHeight = std::clamp(k.bannerHeight, 0, kMaxSchemeBandHeight);
+    const int buttonHeight = std::clamp(k.toolbarButtonHeight, 0, kMaxSchemeBandHeight);
+    form.Panel5->setFixedHeight(bannerHeight);
     QPalette tb = form.ToolBar1->palette();
     tb.setColor(QPalette::Window, appearanceColour(k.toolbarColour));
     form.ToolBar1->setPalette(tb);
     form.ToolBar1->setAutoFillBackground(true);
-    form.Panel3->setFixedHeight(std::max(0, k.bannerHeight) + std::max(0, k.toolbarButtonHeight));
+    form.Panel3->setFixedHeight(bannerHeight + buttonHeight);
     toolButtons(form, k.toolButtons);
     form.ArrangeToolbar(form.ToolBar1);
 

@@ -29,17 +29,12 @@ void paintSample(QPlainTextEdit* memo, const AppFont& font, int32_t background) 
     memo->setFont(appearanceFont(font));
 }
 
-namespace {
-
-// The colour dialog on a colour; false when the user cancels.
 bool chooseColour(QWidget* owner, int32_t& colour) {
     const QColor c = QColorDialog::getColor(appearanceColour(colour), owner);
     if (!c.isValid()) return false;
     colour = colourValue(c);
     return true;
 }
-
-} // namespace
 
 TFontDlg::TFontDlg(QWidget* owner, int32_t& colour, AppFont& font)
     : QDialog(owner), m_colour(colour), m_font(font), m_kept(font), m_example(font),

@@ -51,5 +51,7 @@ class TFontDlg : public QDialog {
 
 // A colour swatch button shows its colour.
 void paintSwatch(QToolButton* button, int32_t colour);
+// The colour dialog on a colour; false when the user cancels.
+bool chooseColour(QWidget* owner, int32_t& colour);
 // A sample memo shows its font on its background.
 void paintSample(QPlainTextEdit* memo, const AppFont& font, int32_t background);

@@ -99,7 +99,7 @@ void takeHandValuesFromScheme(AppearanceState& state) {
 
 bool saveAppearanceValues(const AppearanceState& s) {
     TRegistry reg(HKEY_CURRENT_USER);
-    if (!reg.OpenKey("software\\talmaran\\" + s.settingsKey, true)) return false;
+    if (!reg.OpenKey(bookKeyPath(s.settingsKey), true)) return false;
     return reg.WriteInteger("Background1Color", s.textBackground) &&
            reg.WriteInteger("Font1Color", int32_t(s.textFont.colour)) &&
            reg.WriteString("Font1Name", s.textFont.face) &&

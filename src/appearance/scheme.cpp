@@ -2,15 +2,22 @@
 
 #include "platform/text.h"
 
-#include <cstring>
-
 namespace {
+
+uint32_t le32(std::string_view b, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | uint8_t(b[at + size_t(i)]);
+    return v;
+}
+uint16_t le16(std::string_view b, size_t at) {
+    return uint16_t(uint8_t(b[at]) | (uint8_t(b[at + 1]) << 8));
+}
 
 // Little-endian reads that stop at the first field reaching past the end.
 class SchemeReader {
   public:
-    SchemeReader(std::string_view bytes, const SchemeLimits& limits)
-        : m_bytes(bytes), m_limits(limits) {}
+    explicit SchemeReader(std::string_view bytes) : m_bytes(bytes) {}
 
     bool failed() const { return !m_error.empty(); }
     const std::string& error() const { return m_error; }
@@ -23,9 +30,7 @@ class SchemeReader {
     }
     int32_t int32(const char* what) {
         if (!need(4, what)) return 0;
-        uint32_t v = 0;
-        for (int i = 3; i >= 0; --i)
-            v = (v << 8) | uint8_t(m_bytes[m_pos + size_t(i)]);
+        const uint32_t v = le32(m_bytes, m_pos);
         m_pos += 4;
         return int32_t(v);
     }
@@ -81,8 +86,6 @@ class SchemeReader {
         b.glyph = picture(what);
         return b;
     }
-    const SchemeLimits& limits() const { return m_limits; }
-
     void fail(size_t at, const char* what, const std::string& why) {
         if (failed()) return;
         m_error = w1251(what) + w1251(" (смещение ") + std::to_string(at) + "): " + why;
@@ -97,20 +100,9 @@ class SchemeReader {
     }
 
     std::string_view m_bytes;
-    SchemeLimits m_limits;
     size_t m_pos = 0;
     std::string m_error;
 };
-
-uint32_t le32(std::string_view b, size_t at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | uint8_t(b[at + size_t(i)]);
-    return v;
-}
-uint16_t le16(std::string_view b, size_t at) {
-    return uint16_t(uint8_t(b[at]) | (uint8_t(b[at + 1]) << 8));
-}
 
 class SchemeWriter {
   public:
@@ -183,7 +175,7 @@ std::string checkBmp(std::string_view b) {
 }
 
 SchemeStatus parseScheme(std::string_view bytes, Scheme& out, const SchemeLimits& limits) {
-    SchemeReader r(bytes, limits);
+    SchemeReader r(bytes);
     Scheme s;
     s.captionFont = r.font("шрифт заголовка окна");
     s.captionStart = r.int32("начальный цвет заголовка окна");

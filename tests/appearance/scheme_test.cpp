@@ -1,15 +1,14 @@
 // The scheme file: written and read back, refused whole when damaged, and the shipped schemes.
 #include "appearance/scheme.h"
 
+#include "platform/paths.h"
 #include "platform/text.h"
 #include "support/testenv.h"
 
 #include <QProcess>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -96,10 +95,9 @@ void putInt(std::string& b, size_t at, int32_t v) {
 }
 
 std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string bytes;
+    readNativeFile(p.string(), bytes);
+    return bytes;
 }
 
 fs::path shippedSchemes() {
@@ -218,7 +216,7 @@ TEST(SchemeFile, PicturesMustBeWholeBmpFiles) {
 // kind of field.
 TEST(SchemeMake, DumpThenBuildIsByteExact) {
     TempDir dir;
-    { std::ofstream(dir.file("full.sch"), std::ios::binary) << writeScheme(fullScheme()); }
+    dir.write("full.sch", writeScheme(fullScheme()));
     std::vector<fs::path> files{dir.file("full.sch")};
     for (const auto& e : fs::directory_iterator(shippedSchemes()))
         if (e.path().extension() == ".sch") files.push_back(e.path());

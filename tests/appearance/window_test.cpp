@@ -6,6 +6,7 @@
 #include "appearance/Appearance.h"
 #include "appearance/MenuStyle.h"
 #include "appearance/Params.h"
+#include "appearance/Skin.h"
 #include "appearance/Srcfontdlg.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -21,7 +22,6 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -91,10 +91,7 @@ TEST(AppearanceWindow, ADamagedSchemeIsNamedAndTheBuiltInLookStays) {
     std::string bytes;
     ASSERT_TRUE(readNativeFile(EBOOK_BINARY_DIR "/schemes/апельсин.sch", bytes));
     const fs::path target = fs::path(run.book) / "schema" / "апельсин.sch";
-    {
-        std::ofstream out(target, std::ios::binary);
-        out.write(bytes.data(), std::streamsize(bytes.size() / 2));
-    }
+    ASSERT_TRUE(writeNativeFileAtomic(target.string(), bytes.substr(0, bytes.size() / 2)));
     MessageRecorder messages;
     auto form = startIn(run.dir);
     ASSERT_EQ(messages.messages.size(), 1u);
@@ -111,6 +108,22 @@ TEST(AppearanceWindow, ADamagedSchemeIsNamedAndTheBuiltInLookStays) {
     EXPECT_FALSE(loadScheme(schemePath(w1251("нет.sch"))));
     ASSERT_EQ(messages.messages.size(), 2u);
     EXPECT_NE(cp1251ToUtf8(messages.messages[1].text).find("нет.sch"), std::string::npos);
+}
+
+TEST(AppearanceWindow, HugeBandHeightsInASchemeKeepTheWindowUsable) {
+    LookRun run;
+    auto form = startIn(run.dir);
+    std::string bytes;
+    ASSERT_TRUE(readNativeFile(EBOOK_BINARY_DIR "/schemes/море.sch", bytes));
+    Scheme tall;
+    ASSERT_TRUE(parseScheme(bytes, tall).ok);
+    tall.bannerHeight = 0x7FFFFFFF;
+    tall.toolbarButtonHeight = 0x7FFFFFFF;
+    ASSERT_TRUE(writeNativeFileAtomic(run.book + "/schema/tall.sch", writeScheme(tall)));
+    ASSERT_TRUE(loadScheme(schemePath("tall.sch")));
+    settle();
+    EXPECT_LE(form->Panel3->height(), 2 * kMaxSchemeBandHeight);
+    EXPECT_LE(form->height(), 4 * kMaxSchemeBandHeight);
 }
 
 TEST(AppearanceWindow, ApplyAndCancelInTheAppearanceDialog) {

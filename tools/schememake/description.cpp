@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -46,6 +47,12 @@ bool parseInt(const std::string& s, long long lo, long long hi, long long& out) 
     char* end = nullptr;
     out = std::strtoll(s.c_str(), &end, 10);
     return !*end && out >= lo && out <= hi;
+}
+
+std::string trimmed(std::string_view s) {
+    const size_t first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return std::string(s.substr(first, s.find_last_not_of(" \t") + 1 - first));
 }
 
 std::vector<std::string> words(const std::string& s) {
@@ -275,13 +282,8 @@ bool parseDescription(
             return false;
         };
         if (eq == std::string::npos) return fail("expected key = value");
-        std::string key = line.substr(first, eq - first);
-        key.erase(key.find_last_not_of(" \t") + 1);
-        std::string value = line.substr(eq + 1);
-        value.erase(0, value.find_first_not_of(" \t") == std::string::npos
-                           ? value.size()
-                           : value.find_first_not_of(" \t"));
-        value.erase(value.find_last_not_of(" \t") + 1);
+        const std::string key = trimmed(std::string_view(line).substr(0, eq));
+        const std::string value = trimmed(std::string_view(line).substr(eq + 1));
         Handler handler;
         if (auto it = once.find(key); it != once.end()) {
             if (!seen.insert(key).second) return fail(key + " given twice");

@@ -7,31 +7,23 @@
 //   Reads a scheme file the way the reader does and says what is wrong with it.
 #include "description.h"
 
+#include "platform/paths.h"
 #include "platform/text.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// A failed build never leaves half a scheme behind, and a pipe named as a picture is refused.
 bool readAll(const fs::path& p, std::string& bytes) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    bytes = s.str();
-    return bool(in) || in.eof();
+    return readNativeFile(p.string(), bytes);
 }
 
 bool writeAll(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    return bool(out);
+    return writeNativeFileAtomic(p.string(), bytes);
 }
 
 int usage() {
