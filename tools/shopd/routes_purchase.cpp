@@ -30,19 +30,13 @@ std::string cardPayload(SqlDb& db, int bookId, bool& found) {
     const SqlRows vars = db.query(
         "SELECT id, price, name, size FROM variants WHERE book_id = ? ORDER BY id", {bookId});
     std::string out;
-    for (int i = 0; i < 3; ++i) {
-        std::string t = wireText(book[0][size_t(i)].value_or(""));
-        t.erase(std::remove(t.begin(), t.end(), '\0'), t.end());
-        out += t + '\0';
-    }
+    for (int i = 0; i < 3; ++i)
+        appendWireField(out, book[0][size_t(i)].value_or(""));
     const size_t n = std::min(vars.size(), kMaxCardVariants);
     out += char(n);
     for (size_t i = 0; i < n; ++i)
-        for (const auto& cell : vars[i]) {
-            std::string t = wireText(cell.value_or(""));
-            t.erase(std::remove(t.begin(), t.end(), '\0'), t.end());
-            out += t + '\0';
-        }
+        for (const auto& cell : vars[i])
+            appendWireField(out, cell.value_or(""));
     return out;
 }
 
