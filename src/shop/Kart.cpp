@@ -205,8 +205,10 @@ void TKart::order() {
     if (number == -2) {
         messageBox(w1251("Ваш заказ уже оплачен!"), w1251("Оплата заказа"), MsgIcon::None);
     } else if (number > 0) {
-        const std::string url =
-            shopUrl("biblio/pay.php?id=" + std::to_string(number) + "&em=" + Shop().settings.email);
+        // Encoded like every other query value: a "+" or "&" in the address would otherwise
+        // reach the payment page as another address, and the order would not be found.
+        const std::string url = shopUrl("biblio/pay.php?id=" + std::to_string(number) +
+                                        "&em=" + shopEncode(Shop().settings.email));
         messageBox(w1251("Уважаемый покупатель! После проведения Вами оплаты, подтверждение от "
                          "платежной системы приходит через 5 - 10 минут, так,что после оплаты "
                          "изменение статуса заказа произойдет не сразу."),

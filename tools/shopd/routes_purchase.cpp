@@ -174,8 +174,10 @@ void payPage(Store& store, const httplib::Request& req, httplib::Response& res) 
                         "text/html; charset=utf-8");
         return;
     }
-    const std::string link = "pay.php?id=" + std::to_string(orderId) +
-                             "&amp;em=" + htmlEscape(req.get_param_value("em")) + "&amp;confirm=1";
+    // The e-mail URL-encoded: a "+" in it would come back as a space.
+    const std::string link = htmlEscape(httplib::append_query_params(
+        "pay.php",
+        {{"id", std::to_string(orderId)}, {"em", req.get_param_value("em")}, {"confirm", "1"}}));
     res.set_content(
         page("Оплата", "<h1>Оплата заказа " + std::to_string(orderId) + "</h1>\n<p>" + what +
                            "</p>\n<p>Это учебная платежная система: деньги не списываются.</p>"
