@@ -24,21 +24,18 @@ namespace {
 struct Source {
     FILE* file = nullptr;
     bool lastStartedWithZero = false;
-    size_t lastCount = 0;
 };
 
 int sourceRead(void* handle, void* buf, size_t len) {
     auto* s = static_cast<Source*>(handle);
     const size_t n = std::fread(buf, 1, len, s->file);
     if (n == 0 && std::ferror(s->file)) return -1;
-    s->lastCount = n;
     s->lastStartedWithZero = n > 0 && static_cast<unsigned char*>(buf)[0] == 0;
     return int(n);
 }
 
 int sourceSkip(void* handle, size_t bytes) {
     auto* s = static_cast<Source*>(handle);
-    s->lastCount = 0;
     s->lastStartedWithZero = false;
     return std::fseek(s->file, long(bytes), SEEK_CUR) == 0;
 }

@@ -43,13 +43,6 @@ std::string accountQuery() {
     return "&em=" + shopEncode(s.email) + "&ps=" + shopEncode(s.password);
 }
 
-// A number answer of the shop: the number when the payload is not empty, else fallback.
-int32_t numberAnswer(const std::string& url, int32_t fallback) {
-    std::optional<std::string> payload;
-    if (ShopRequest(url, payload) > 0 && payload) return readDecimal(*payload);
-    return fallback;
-}
-
 } // namespace
 
 TKart::TKart(QWidget* owner, const std::vector<std::string>& record, CardPayload card,
@@ -171,7 +164,7 @@ void TKart::StatusCheck() {
     Size->show();
     const CardVariant* v = selected();
     if (v)
-        m_status = numberAnswer(
+        m_status = ShopAnswerNumber(
             shopUrl("biblio/getstatus.php?id=" + std::to_string(v->id) + accountQuery()), -1);
     else
         m_status = -1;
@@ -207,13 +200,15 @@ void TKart::ButtonClick() {
 void TKart::order() {
     const CardVariant* v = selected();
     if (!v) return;
-    const int32_t number = numberAnswer(
+    const int32_t number = ShopAnswerNumber(
         shopUrl("biblio/putzakaz.php?id=" + std::to_string(v->id) + accountQuery()), 0);
     if (number == -2) {
         messageBox(w1251("Ваш заказ уже оплачен!"), w1251("Оплата заказа"), MsgIcon::None);
     } else if (number > 0) {
-        const std::string url =
-            shopUrl("biblio/pay.php?id=" + std::to_string(number) + "&em=" + Shop().settings.email);
+        // Encoded like every other query value: a "+" or "&" in the address would otherwise
+        // reach the payment page as another address, and the order would not be found.
+        const std::string url = shopUrl("biblio/pay.php?id=" + std::to_string(number) +
+                                        "&em=" + shopEncode(Shop().settings.email));
         messageBox(w1251("Уважаемый покупатель! После проведения Вами оплаты, подтверждение от "
                          "платежной системы приходит через 5 - 10 минут, так,что после оплаты "
                          "изменение статуса заказа произойдет не сразу."),
@@ -342,10 +337,7 @@ std::unique_ptr<TKart> createKart(QWidget* owner, const std::vector<std::string>
     CardPayload card;
     if (parseCard(*payload, card) != CardError::None) {
         // An answer that is not a card is handled as any unexpected answer of a script.
-        const std::string log = errorLogPath(ShopFolder());
-        appendScriptError(log, url, "BIN=" + *payload);
-        messageBox(w1251("Непредвиденная ошибка,см.файл ") + log, w1251("Выполнение скрипта"),
-                   MsgIcon::Stop);
+        ReportScriptError(url, "BIN=" + *payload);
         return nullptr;
     }
     std::string cover;

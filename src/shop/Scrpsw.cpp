@@ -67,6 +67,19 @@ bool ShopRequestRunning() {
     return g_running > 0;
 }
 
+int32_t ShopAnswerNumber(const std::string& url, int32_t fallback) {
+    std::optional<std::string> payload;
+    if (ShopRequest(url, payload) > 0 && payload) return readDecimal(*payload);
+    return fallback;
+}
+
+void ReportScriptError(const std::string& url, const std::string& body) {
+    const std::string log = errorLogPath(ShopFolder());
+    appendScriptError(log, url, body);
+    messageBox(w1251("Непредвиденная ошибка,см.файл ") + log, w1251("Выполнение скрипта"),
+               MsgIcon::Stop);
+}
+
 int32_t ShopRequest(const std::string& url, std::optional<std::string>& payload) {
     payload.reset();
     ShopAnswer answer;
@@ -93,14 +106,10 @@ int32_t ShopRequest(const std::string& url, std::optional<std::string>& payload)
     case ShopStatus::Ok:
         payload = std::move(answer.payload);
         return int32_t(payload->size());
-    case ShopStatus::NoMarker: {
-        const std::string log = errorLogPath(ShopFolder());
-        appendScriptError(log, url, answer.body);
-        messageBox(w1251("Непредвиденная ошибка,см.файл ") + log, w1251("Выполнение скрипта"),
-                   MsgIcon::Stop);
+    case ShopStatus::NoMarker:
+        ReportScriptError(url, answer.body);
         payload = std::string();
         return 0;
-    }
     case ShopStatus::Failed:
         break;
     }

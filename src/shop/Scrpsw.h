@@ -15,6 +15,13 @@ std::string ShopFolder();
 // while the request runs; user input waits until it ends.
 int32_t ShopRequest(const std::string& url, std::optional<std::string>& payload);
 
+// The number a script answers (its leading decimal digits); fallback when the request failed or
+// the payload is empty.
+int32_t ShopAnswerNumber(const std::string& url, int32_t fallback = 0);
+
+// An answer a script should not give: logged to "error.txt" with its body and reported.
+void ReportScriptError(const std::string& url, const std::string& body);
+
 // Whether a shop request is waiting for its answer (timers run meanwhile).
 bool ShopRequestRunning();
 

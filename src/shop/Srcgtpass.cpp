@@ -30,12 +30,6 @@ QLineEdit* secret(QWidget* parent) {
 
 } // namespace
 
-int ShopAnswerNumber(const std::string& url) {
-    std::optional<std::string> payload;
-    ShopRequest(url, payload);
-    return payload ? readDecimal(*payload) : 0;
-}
-
 // ---- TPassForm --------------------------------------------------------------------------------
 
 TPassForm::TPassForm(QWidget* owner) : QDialog(owner) {

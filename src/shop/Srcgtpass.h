@@ -39,6 +39,3 @@ class TPsForm : public QDialog {
     void Button1Click();
     void Button2Click();
 };
-
-// The number a status answer carries: its leading decimal digits; no payload counts as 0.
-int ShopAnswerNumber(const std::string& url);

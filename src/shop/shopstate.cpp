@@ -1,18 +1,11 @@
 #include "shopstate.h"
 
 #include "platform/paths.h"
+#include "platform/text.h"
 
 #include <cstdlib>
 
 namespace {
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
 
 std::string withSlash(std::string_view url) {
     std::string out(url);
@@ -57,7 +50,7 @@ bool noProxyNames(std::string_view host) {
     while (pos < list.size()) {
         size_t end = list.find_first_of(", ", pos);
         if (end == std::string::npos) end = list.size();
-        std::string name = lowerAscii(trimmed(std::string_view(list).substr(pos, end - pos)));
+        std::string name = lowerAscii(trimLine(std::string_view(list).substr(pos, end - pos)));
         pos = end + 1;
         if (name.empty()) continue;
         if (name == "*") return true;
@@ -75,13 +68,13 @@ ShopHosts parseShopHosts(std::string_view text) {
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = trimmed(text.substr(pos, end - pos));
+        const std::string_view line = trimLine(text.substr(pos, end - pos));
         pos = end + 1;
         if (line.empty() || line.front() == '#' || line.front() == ';') continue;
         const size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;
-        const std::string key = lowerAscii(trimmed(line.substr(0, eq)));
-        const std::string_view value = trimmed(line.substr(eq + 1));
+        const std::string key = lowerAscii(trimLine(line.substr(0, eq)));
+        const std::string_view value = trimLine(line.substr(eq + 1));
         if (value.empty()) continue;
         if (key == "shop")
             hosts.shop = withSlash(value);
@@ -153,7 +146,7 @@ void importSystemProxy(ShopSettings& s, std::string_view shopBaseUrl) {
     const bool https = lowerAscii(shopBaseUrl.substr(0, 8)) == "https://";
     const std::string value =
         https ? envValue("https_proxy", "HTTPS_PROXY") : envValue("http_proxy", "HTTP_PROXY");
-    std::string_view v = trimmed(value);
+    std::string_view v = trimLine(value);
     if (const size_t scheme = v.find("://"); scheme != std::string_view::npos)
         v.remove_prefix(scheme + 3);
     v = v.substr(0, v.find('/'));

@@ -118,9 +118,10 @@ TEST(Purchase, OrderPayAndStatusThroughTheScripts) {
 
     // The stand-in payment page: the button's link marks the order paid.
     const std::string pay =
-        base + "biblio/pay.php?id=" + std::to_string(order) + "&em=" + kBuyerEmail;
+        base + "biblio/pay.php?id=" + std::to_string(order) + "&em=" + shopEncode(kBuyerEmail);
     const std::string page = fetch(pay);
     ASSERT_NE(page.find("id=\"pay\""), std::string::npos);
+    EXPECT_NE(page.find("em=reader%2Bshop%40example.org"), std::string::npos); // the link's
     EXPECT_TRUE(
         fetch(base + "biblio/pay.php?id=" + std::to_string(order) + "&em=other%40x").empty());
     EXPECT_EQ(number(get("biblio/getstatus.php?id=51" + account())), 2);

@@ -81,6 +81,7 @@ std::string fetch(const std::string& url) {
     const std::string hostPort = rest.substr(0, slash);
     const size_t colon = hostPort.find(':');
     httplib::Client client(hostPort.substr(0, colon), std::stoi(hostPort.substr(colon + 1)));
+    client.set_url_encode(false); // sent as a browser sends it: a "+" in the query stays a "+"
     auto res = client.Get(rest.substr(slash));
     return res && res->status == 200 ? res->body : std::string();
 }

@@ -13,7 +13,8 @@ namespace shopd {
 class Store;
 }
 
-inline constexpr const char* kBuyerEmail = "reader@example.org";
+// The "+" must survive every URL the e-mail travels in.
+inline constexpr const char* kBuyerEmail = "reader+shop@example.org";
 inline constexpr const char* kBuyerPassword = "secret-7";
 
 class ShopProcess {

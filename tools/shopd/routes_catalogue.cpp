@@ -20,13 +20,8 @@ std::string bookList(const std::vector<BookRow>& books) {
     for (size_t i = 0; i < n; ++i) {
         const BookRow& b = books[i];
         for (const std::string& f :
-             {std::to_string(b.id), b.title, b.date, b.cover, b.author, b.developer}) {
-            std::string w = wireText(f);
-            // A zero byte would split the record; the store never should hold one.
-            w.erase(std::remove(w.begin(), w.end(), '\0'), w.end());
-            out += w;
-            out += '\0';
-        }
+             {std::to_string(b.id), b.title, b.date, b.cover, b.author, b.developer})
+            appendWireField(out, f);
     }
     return out;
 }

@@ -30,19 +30,13 @@ std::string cardPayload(SqlDb& db, int bookId, bool& found) {
     const SqlRows vars = db.query(
         "SELECT id, price, name, size FROM variants WHERE book_id = ? ORDER BY id", {bookId});
     std::string out;
-    for (int i = 0; i < 3; ++i) {
-        std::string t = wireText(book[0][size_t(i)].value_or(""));
-        t.erase(std::remove(t.begin(), t.end(), '\0'), t.end());
-        out += t + '\0';
-    }
+    for (int i = 0; i < 3; ++i)
+        appendWireField(out, book[0][size_t(i)].value_or(""));
     const size_t n = std::min(vars.size(), kMaxCardVariants);
     out += char(n);
     for (size_t i = 0; i < n; ++i)
-        for (const auto& cell : vars[i]) {
-            std::string t = wireText(cell.value_or(""));
-            t.erase(std::remove(t.begin(), t.end(), '\0'), t.end());
-            out += t + '\0';
-        }
+        for (const auto& cell : vars[i])
+            appendWireField(out, cell.value_or(""));
     return out;
 }
 
@@ -180,8 +174,10 @@ void payPage(Store& store, const httplib::Request& req, httplib::Response& res) 
                         "text/html; charset=utf-8");
         return;
     }
-    const std::string link = "pay.php?id=" + std::to_string(orderId) +
-                             "&amp;em=" + htmlEscape(req.get_param_value("em")) + "&amp;confirm=1";
+    // The e-mail URL-encoded: a "+" in it would come back as a space.
+    const std::string link = htmlEscape(httplib::append_query_params(
+        "pay.php",
+        {{"id", std::to_string(orderId)}, {"em", req.get_param_value("em")}, {"confirm", "1"}}));
     res.set_content(
         page("Оплата", "<h1>Оплата заказа " + std::to_string(orderId) + "</h1>\n<p>" + what +
                            "</p>\n<p>Это учебная платежная система: деньги не списываются.</p>"

@@ -2,6 +2,7 @@
 
 #include "platform/text.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace shopd {
@@ -36,6 +37,13 @@ long long numberParam(const httplib::Request& req, const char* key, long long fa
 
 std::string wireText(const std::string& utf8) {
     return utf8ToCp1251(utf8);
+}
+
+void appendWireField(std::string& out, const std::string& utf8) {
+    std::string w = wireText(utf8);
+    w.erase(std::remove(w.begin(), w.end(), '\0'), w.end());
+    out += w;
+    out += '\0';
 }
 
 } // namespace shopd

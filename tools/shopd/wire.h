@@ -23,5 +23,8 @@ long long numberParam(const httplib::Request& req, const char* key, long long fa
 
 // UTF-8 store text as Windows-1251 for an answer.
 std::string wireText(const std::string& utf8);
+// Appends it as a zero-terminated field of a record. A zero byte inside would split the record
+// (the store never should hold one), so it is dropped.
+void appendWireField(std::string& out, const std::string& utf8);
 
 } // namespace shopd
