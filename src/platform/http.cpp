@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -93,26 +94,26 @@ std::string T_HTTP::Get() {
     // A transfer that receives nothing for TransferTimeout seconds is given up.
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(TransferTimeout));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT, long(std::max(TotalTimeout, 0)));
     // An empty proxy text switches off the environment's proxy variables too.
     curl_easy_setopt(easy, CURLOPT_PROXY, Proxy.c_str());
     // The server's headers and the proxy's are kept apart, so that the proxy's credentials never
-    // travel inside a tunnel to the server. A plain http request goes to the proxy itself and
-    // carries them; an https one carries them on its CONNECT.
+    // travel inside a tunnel to the server. The proxy's list goes with a plain http request to
+    // the proxy (curl adds it to the server's list there) and with an https one's CONNECT: the
+    // credentials are in it alone, so they are sent exactly once either way.
     curl_slist* headers = nullptr;
     curl_slist* proxyHeaders = nullptr;
     if (!Reference.empty()) headers = curl_slist_append(headers, ("Host: " + Reference).c_str());
-    if (!Proxy.empty() && !Authorization.empty()) {
-        const std::string line = "Proxy-Authorization: " + Authorization;
-        proxyHeaders = curl_slist_append(proxyHeaders, line.c_str());
-        if (URL.compare(0, 7, "http://") == 0) headers = curl_slist_append(headers, line.c_str());
-    }
+    if (!Proxy.empty() && !Authorization.empty())
+        proxyHeaders =
+            curl_slist_append(proxyHeaders, ("Proxy-Authorization: " + Authorization).c_str());
     curl_easy_setopt(easy, CURLOPT_HEADEROPT, long(CURLHEADER_SEPARATE));
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(easy, CURLOPT_PROXYHEADER, proxyHeaders);
 
     curl_multi_add_handle(multi, easy);
     CURLcode result = CURLE_OK;
-    bool done = false;
+    bool done = false, cancelled = false;
     while (!done) {
         int running = 0;
         if (curl_multi_perform(multi, &running) != CURLM_OK) {
@@ -129,6 +130,10 @@ std::string T_HTTP::Get() {
         if (done || running == 0) break;
         curl_multi_poll(multi, nullptr, 0, 30, nullptr);
         if (OnIdle) OnIdle();
+        if (Cancelled && Cancelled()) {
+            cancelled = true;
+            break;
+        }
     }
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
@@ -138,6 +143,7 @@ std::string T_HTTP::Get() {
     curl_slist_free_all(headers);
     curl_slist_free_all(proxyHeaders);
 
+    if (cancelled) throw HttpError("cancelled by the user");
     if (t.tooLarge) throw HttpError("the answer is too large");
     if (!done || result != CURLE_OK)
         throw HttpError(errorText[0] ? errorText : curl_easy_strerror(result));

@@ -33,12 +33,16 @@ class T_HTTP {
     // byte before it is given up.
     int ConnectTimeout = 20;
     int TransferTimeout = 60;
+    // Seconds the whole exchange may take; 0 for no limit (a trickling answer goes on).
+    int TotalTimeout = 0;
 
     // Called with the bytes received so far (body) while the answer arrives.
     std::function<void(int64_t received)> OnTrace;
     // Called about every 30 ms while the client waits, on the calling thread, so that a window
     // can keep painting during a request.
     std::function<void()> OnIdle;
+    // Asked after each wait (about every 30 ms); true ends the exchange as a failure.
+    std::function<bool()> Cancelled;
 
     // Authorization := "Basic " + Base64(user ":" password).
     void SetProxyAuthorization(const std::string& user, const std::string& password);

@@ -3,7 +3,14 @@
 #include "platform/text.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -58,6 +65,43 @@ int messageBox(std::string_view text1251, std::string_view caption1251, MsgIcon 
     QMessageBox box(iconOf(icon), toQString(caption1251), toQString(text1251), buttonsOf(buttons),
                     QApplication::activeWindow());
     return answerOf(box.exec());
+}
+
+void addressBox(std::string_view text1251, std::string_view caption1251,
+                std::string_view address1251) {
+    if (hookSlot()) {
+        hookSlot()(MessageRecord{std::string(text1251), std::string(caption1251),
+                                 MsgIcon::Information, MsgButtons::Ok, std::string(address1251)});
+        return;
+    }
+    QDialog box(QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("AddressBox"));
+    box.setWindowTitle(toQString(caption1251));
+    auto* text = new QLabel(toQString(text1251), &box);
+    text->setWordWrap(true);
+    auto* field = new QLineEdit(toQString(address1251), &box);
+    field->setObjectName(QStringLiteral("Address"));
+    field->setReadOnly(true);
+    field->setMinimumWidth(420);
+    auto* copy = new QPushButton(QStringLiteral("Копировать"), &box);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &box);
+    ok->setDefault(true);
+    QObject::connect(copy, &QPushButton::clicked, field, [field] {
+        QGuiApplication::clipboard()->setText(field->text());
+        field->selectAll();
+    });
+    QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(copy);
+    buttons->addWidget(ok);
+    auto* layout = new QVBoxLayout(&box);
+    layout->addWidget(text);
+    layout->addWidget(field);
+    layout->addLayout(buttons);
+    field->selectAll();
+    field->setFocus();
+    box.exec();
 }
 
 MessageHook setMessageHook(MessageHook hook) {

@@ -17,12 +17,18 @@ struct MessageRecord {
     std::string caption; // Windows-1251
     MsgIcon icon;
     MsgButtons buttons;
+    std::string address = {}; // the text the box offers for copying (addressBox), Windows-1251
 };
 
 using MessageHook = std::function<int(const MessageRecord&)>;
 
 int messageBox(std::string_view text1251, std::string_view caption1251, MsgIcon icon,
                MsgButtons buttons = MsgButtons::Ok);
+
+// A box with a text and an address the user can select and copy (a field, and a button that
+// puts it on the clipboard): for a web page the reader could not open itself.
+void addressBox(std::string_view text1251, std::string_view caption1251,
+                std::string_view address1251);
 
 // Replaces the real boxes; an empty hook restores them. Returns the previous hook.
 MessageHook setMessageHook(MessageHook hook);

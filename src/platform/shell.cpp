@@ -5,7 +5,9 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
 
@@ -36,6 +38,35 @@ bool shellOpen(std::string_view target1251, std::string_view workDir1251) {
         return hookSlot()(ShellCall{ShellCall::Open, std::string(target1251), {},
                                     std::string(workDir1251)});
     return QDesktopServices::openUrl(targetUrl(target1251, workDir1251));
+}
+
+void browseUrl(std::string_view url1251, std::function<void()> failed) {
+    if (hookSlot()) {
+        if (!hookSlot()(ShellCall{ShellCall::Open, std::string(url1251), {}, {}}) && failed)
+            failed();
+        return;
+    }
+    const QUrl url(toQString(url1251));
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        if (!QDesktopServices::openUrl(url) && failed) failed();
+        return;
+    }
+    // The desktop's opener tells by its exit status whether a browser took the address; it may
+    // wait for the browser it started, so its end is awaited without blocking.
+    auto* process = new QProcess(qApp);
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, failed](int code, QProcess::ExitStatus status) {
+                         if ((status != QProcess::NormalExit || code != 0) && failed) failed();
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, failed](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart) return;
+                         if (failed) failed();
+                         process->deleteLater();
+                     });
+    process->start(opener, {url.toString(QUrl::FullyEncoded)});
 }
 
 bool startProgram(std::string_view program1251, const std::vector<std::string>& args1251,

@@ -17,6 +17,9 @@ using ShellHook = std::function<bool(const ShellCall&)>;
 
 // Opens a document or URL with the desktop's handler; false when nothing could open it.
 bool shellOpen(std::string_view target1251, std::string_view workDir1251);
+// Opens a web address in the desktop's browser. When nothing can open it, now or when the
+// desktop's opener gives up a moment later, failed is called (on the GUI thread).
+void browseUrl(std::string_view url1251, std::function<void()> failed);
 // Starts a program (detached) with arguments and a working folder; false when it did not start.
 bool startProgram(std::string_view program1251, const std::vector<std::string>& args1251,
                   std::string_view workDir1251);

@@ -8,6 +8,7 @@
 #include "shop/Spisproddn.h"
 #include "shop/Srclistprod.h"
 #include "shop/booklist.h"
+#include "shop/coverloader.h"
 #include "shop/download.h"
 #include "shop/install.h"
 #include "shop/shopexchange.h"
@@ -58,9 +59,16 @@ TKart::TKart(QWidget* owner, const std::vector<std::string>& record, CardPayload
     Img->setAlignment(Qt::AlignCenter);
     QImage picture;
     if (!cover.empty() &&
-        picture.loadFromData(reinterpret_cast<const uchar*>(cover.data()), int(cover.size())))
-        Img->setPixmap(QPixmap::fromImage(picture).scaled(Img->size(), Qt::KeepAspectRatio,
-                                                          Qt::SmoothTransformation));
+        picture.loadFromData(reinterpret_cast<const uchar*>(cover.data()), int(cover.size()))) {
+        showCover(picture);
+    } else if (!m_coverName.empty()) {
+        // The cover comes when it comes; the card does not wait for it.
+        m_coverLoader = new CoverLoader(this);
+        connect(m_coverLoader, &CoverLoader::arrived, this, [this] {
+            if (const QImage* img = m_coverLoader->cover(m_coverName)) showCover(*img);
+        });
+        m_coverLoader->cover(m_coverName);
+    }
     Name = new QLabel(toQString(field(1)), this);
     Name->setObjectName(QStringLiteral("Name"));
     Name->setWordWrap(true);
@@ -135,7 +143,9 @@ TKart::TKart(QWidget* owner, const std::vector<std::string>& record, CardPayload
     layout->addLayout(bottom);
     resize(620, 600);
 
-    connect(Var, &QListWidget::currentRowChanged, this, &TKart::VarChange);
+    // The selection, not the current row: a mouse press makes the row current before it selects
+    // it, and the status check needs the variant selected.
+    connect(Var, &QListWidget::itemSelectionChanged, this, &TKart::VarChange);
     connect(Button, &QPushButton::clicked, this, &TKart::ButtonClick);
     connect(Button2, &QPushButton::clicked, this, &TKart::StatusCheck);
     connect(Button1, &QPushButton::clicked, this, &TKart::Button1Click);
@@ -145,6 +155,12 @@ TKart::TKart(QWidget* owner, const std::vector<std::string>& record, CardPayload
         const QSignalBlocker quiet(Var);
         Var->setCurrentRow(m_card.defaultVariant);
     }
+}
+
+void TKart::showCover(const QImage& picture) {
+    if (picture.isNull()) return;
+    Img->setPixmap(QPixmap::fromImage(picture).scaled(Img->size(), Qt::KeepAspectRatio,
+                                                      Qt::SmoothTransformation));
 }
 
 const CardVariant* TKart::selected() const {
@@ -213,7 +229,7 @@ void TKart::order() {
                          "платежной системы приходит через 5 - 10 минут, так,что после оплаты "
                          "изменение статуса заказа произойдет не сразу."),
                    w1251("Предупреждение"), MsgIcon::Information);
-        shellOpen(url, ".");
+        OpenInBrowser(url);
     } else {
         messageBox(w1251("Ошибка определения номера заказа"), w1251("Оплата заказа"),
                    MsgIcon::None);
@@ -249,15 +265,23 @@ void TKart::download() {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return m_closed;
     };
-    T_HTTP& http = Shop().Http1;
-    const auto oldIdle = http.OnIdle;
-    http.OnIdle = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
+    // Each chunk is a shop request like any other: a failure is reported, an answer without
+    // "BIN=" logged.
+    job.fetch = [this, host = job.host](const std::string& url,
+                                        const std::function<void(int64_t)>& received) {
+        std::optional<std::string> payload;
+        ShopRequestOptions options;
+        options.host = host;
+        options.trace = received;
+        options.live = this;
+        ShopRequest(url, payload, options);
+        return payload;
+    };
     m_downloading = true;
     Button->setEnabled(false);
     Button2->setEnabled(false);
     Var->setEnabled(false);
-    const DownloadOutcome outcome = runDownload(http, job);
-    http.OnIdle = oldIdle;
+    const DownloadOutcome outcome = runDownload(Shop().Http1, job);
     m_downloading = false;
     Var->setEnabled(true);
     Button->setEnabled(true);
@@ -316,7 +340,7 @@ void TKart::install(const CardVariant& v) {
 }
 
 void TKart::Button1Click() {
-    shellOpen(downloadUrl("files/talmaran/" + m_card.sitePage), ".");
+    OpenInBrowser(downloadUrl("files/talmaran/" + m_card.sitePage));
 }
 
 void TKart::closeEvent(QCloseEvent* e) {
@@ -340,9 +364,7 @@ std::unique_ptr<TKart> createKart(QWidget* owner, const std::vector<std::string>
         ReportScriptError(url, "BIN=" + *payload);
         return nullptr;
     }
-    std::string cover;
-    if (record.size() > 3) FetchCover(record[3], cover);
-    auto kart = std::make_unique<TKart>(owner, record, std::move(card), cover);
+    auto kart = std::make_unique<TKart>(owner, record, std::move(card), std::string());
     kart->VarChange();
     return kart;
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class CoverLoader;
+class QImage;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -21,7 +23,8 @@ class QPushButton;
 class TKart : public QDialog {
     Q_OBJECT
   public:
-    // The book record's fields: id, title, date, cover name, author, developer (cleaned).
+    // The book record's fields: id, title, date, cover name, author, developer (cleaned). The
+    // cover's bytes when known; otherwise it is fetched in the background.
     TKart(QWidget* owner, const std::vector<std::string>& record, CardPayload card,
           const std::string& cover);
 
@@ -53,12 +56,14 @@ class TKart : public QDialog {
     void reject() override;
 
   private:
+    void showCover(const QImage& picture);
     void order();
     void download();
     void install(const CardVariant& v);
 
     CardPayload m_card;
     std::string m_coverName;
+    CoverLoader* m_coverLoader = nullptr;
     int64_t m_received = 0;
     int64_t m_expected = 0;
     int32_t m_status = -1;

@@ -11,7 +11,7 @@
 
 // "INFO-Сервис (ON-LINE)": the info service's page for the open book in the web browser.
 void N64Click() {
-    shellOpen(infoServiceUrl(Form1 ? Form1->RegKey : std::string()), ".");
+    OpenInBrowser(infoServiceUrl(Form1 ? Form1->RegKey : std::string()));
 }
 
 void connectShopCommands(TForm1& form) {

@@ -46,11 +46,9 @@ void SpisProdDnDraw::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->save();
     p->fillRect(option.rect, menu);
     QImage cover;
-    if (!e.cover.empty() &&
-        cover.loadFromData(reinterpret_cast<const uchar*>(e.cover.data()), int(e.cover.size())))
-        p->drawImage(
-            QRect(L, T, 96, std::min(B - T, 128)),
-            cover.scaled(96, std::min(B - T, 128), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (!e.cover.empty())
+        cover.loadFromData(reinterpret_cast<const uchar*>(e.cover.data()), int(e.cover.size()));
+    drawCover(*p, &cover, L, T, B);
     p->fillRect(QRect(QPoint(L + 100, T), QPoint(R - 1, T + 4)), Qt::white);
 
     const QFont title = w.titleFont();

@@ -141,20 +141,31 @@ void TPassForm::BitBtn1Click() {
     const std::string typedPass = fromQString(Pass->text());
     const std::string user = fromQString(proxyusr->text());
     const std::string userPass = fromQString(proxypsw->text());
-    // The registration goes through the proxy as typed, before anything is stored.
-    applyProxy(Shop().Http1, Check->isChecked(),
+    // The registration goes through the proxy as typed, before anything is stored. A refused
+    // registration puts back the proxy in force before it, so that closing the dialog leaves
+    // the stored settings working.
+    T_HTTP& http = Shop().Http1;
+    const std::string oldProxy = http.Proxy, oldAuthorization = http.Authorization;
+    applyProxy(http, Check->isChecked(),
                fromQString(proxy->text()) + ":" + fromQString(port->text()), user, userPass);
+    const bool throughProxy = !http.Proxy.empty();
     ShopState& shop = Shop();
     const int answer = ShopAnswerNumber(shopUrl("biblio/registr.php?em=" + shopEncode(email) +
                                                 "&ps=" + shopEncode(shop.settings.password) +
                                                 "&nps=" + shopEncode(typedPass)));
+    if (answer == 2 || answer == 0) {
+        http.Proxy = oldProxy;
+        http.Authorization = oldAuthorization;
+    }
     if (answer == 2) {
         messageBox(w1251("Такой email уже есть"), caption, MsgIcon::Stop);
         return;
     }
     if (answer == 0) {
-        messageBox(w1251("Не удается установить соединение, проверьте настройки Proxy"), caption,
-                   MsgIcon::Stop);
+        messageBox(throughProxy
+                       ? w1251("Не удается установить соединение, проверьте настройки Proxy")
+                       : w1251("Не удается установить соединение"),
+                   caption, MsgIcon::Stop);
         return;
     }
     messageBox(w1251("Регистрационные данные успешно изменены!"), caption, MsgIcon::Information);
@@ -215,9 +226,15 @@ TPsForm::TPsForm(QWidget* owner) : QDialog(owner) {
 void TPsForm::BitBtn1Click() {
     ShopState& shop = Shop();
     const std::string typed = fromQString(Pass->text());
-    const int answer = ShopAnswerNumber(shopUrl(
-        "biblio/registr.php?em=" + shopEncode(shop.settings.email) + "&ps=" + shopEncode(typed)));
-    if (answer == 1) {
+    std::optional<std::string> payload;
+    ShopStatus outcome = ShopStatus::Failed;
+    ShopRequest(shopUrl("biblio/registr.php?em=" + shopEncode(shop.settings.email) +
+                        "&ps=" + shopEncode(typed)),
+                payload, {.outcome = &outcome});
+    // A request that failed or was not answered has been reported as such: it says nothing about
+    // the password.
+    if (outcome != ShopStatus::Ok) return;
+    if (readDecimal(*payload) == 1) {
         shop.settings.password = typed;
         shop.signedIn = true;
         accept();
@@ -227,9 +244,12 @@ void TPsForm::BitBtn1Click() {
 }
 
 void TPsForm::Button1Click() {
-    const int answer =
-        ShopAnswerNumber(shopUrl("biblio/getpass.php?em=" + shopEncode(Shop().settings.email)));
-    if (answer == 1)
+    std::optional<std::string> payload;
+    ShopStatus outcome = ShopStatus::Failed;
+    ShopRequest(shopUrl("biblio/getpass.php?em=" + shopEncode(Shop().settings.email)), payload,
+                {.outcome = &outcome});
+    if (outcome != ShopStatus::Ok) return; // reported by the request: nothing about the e-mail
+    if (readDecimal(*payload) == 1)
         messageBox(w1251("Пароль выслан Вам по Email"), w1251("Забыли пароль?"),
                    MsgIcon::Information);
     else

@@ -13,7 +13,6 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QTextLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 std::function<void(TSpisProd& list, int32_t index)> ShowBookCard;
@@ -64,6 +63,29 @@ QStringList wrapTitle(const QString& title, const QFont& font, int width) {
     return lines;
 }
 
+void drawCover(QPainter& p, const QImage* cover, int L, int T, int B) {
+    constexpr int kWidth = 96; // the title bands begin 100 pixels right of the item's edge
+    const int height = std::max(B - T, 1);
+    if (!cover || cover->isNull()) {
+        // The place of a cover of the usual 90 x 124, as it would be drawn.
+        QSize place(90, 124);
+        if (place.height() > height) place = place.scaled(kWidth, height, Qt::KeepAspectRatio);
+        const QRect r(L + 4, T + 4, std::min(place.width(), kWidth - 8),
+                      std::max(place.height() - 8, 1));
+        p.fillRect(r, QColor(0xE4, 0xE4, 0xE4));
+        p.setPen(QColor(0xB8, 0xB8, 0xB8));
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        return;
+    }
+    if (cover->width() <= kWidth && cover->height() <= height) {
+        p.drawImage(QPoint(L, T), *cover);
+        return;
+    }
+    const QSize fit = cover->size().scaled(kWidth, height, Qt::KeepAspectRatio);
+    p.drawImage(QRect(QPoint(L, T), fit),
+                cover->scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
 int32_t FetchCover(const std::string& name, std::string& bytes) {
     bytes.clear();
     QDir().mkpath(QStringLiteral("imgtmp"));
@@ -98,7 +120,7 @@ void SpisProdDraw::paint(QPainter* p, const QStyleOptionViewItem& option,
     const QColor menu = w.palette().color(QPalette::Window);
     p->save();
     p->fillRect(option.rect, menu);
-    if (const QImage* img = w.cover(i); img && !img->isNull()) p->drawImage(QPoint(L, T), *img);
+    drawCover(*p, w.cover(i), L, T, B);
     p->fillRect(QRect(QPoint(L + 100, T), QPoint(R - 1, T + 4)), Qt::white);
 
     const QFont title = w.titleFont();
@@ -171,6 +193,9 @@ TSpisProd::TSpisProd(QWidget* owner, std::string payload)
     connect(N4, &QAction::triggered, this, &QDialog::reject);
     connect(List, &QListWidget::itemDoubleClicked, this, &TSpisProd::N1Click);
 
+    m_covers = new CoverLoader(this);
+    connect(m_covers, &CoverLoader::arrived, List->viewport(), qOverload<>(&QWidget::update));
+
     for (int32_t i = 0; i < Books.count(); ++i)
         List->addItem(QStringLiteral("-"));
     if (Books.count() > 0) List->setCurrentRow(0);
@@ -197,32 +222,7 @@ int TSpisProd::itemHeight(const std::string& title) const {
 }
 
 const QImage* TSpisProd::cover(int32_t record) {
-    const std::string name = Books.field(record, FieldCover);
-    if (auto it = m_covers.find(name); it != m_covers.end()) return &it->second;
-    m_pending.insert(name);
-    if (!m_fetchQueued) {
-        m_fetchQueued = true;
-        QTimer::singleShot(0, this, &TSpisProd::fetchPending);
-    }
-    return nullptr;
-}
-
-void TSpisProd::fetchPending() {
-    if (ShopRequestRunning()) { // one request at a time: the covers come after it
-        QTimer::singleShot(50, this, &TSpisProd::fetchPending);
-        return;
-    }
-    m_fetchQueued = false;
-    while (!m_pending.empty()) {
-        const std::string name = *m_pending.begin();
-        m_pending.erase(m_pending.begin());
-        std::string bytes;
-        QImage img;
-        if (FetchCover(name, bytes) > 0)
-            img.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()));
-        m_covers[name] = img;
-        List->viewport()->update();
-    }
+    return m_covers->cover(Books.field(record, FieldCover));
 }
 
 void TSpisProd::N1Click() {

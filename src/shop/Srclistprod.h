@@ -4,14 +4,13 @@
 #pragma once
 
 #include "shop/booklist.h"
+#include "shop/coverloader.h"
 
 #include <QDialog>
 #include <QImage>
 #include <QStyledItemDelegate>
 #include <cstdint>
 #include <functional>
-#include <map>
-#include <set>
 #include <string>
 
 class QAction;
@@ -43,18 +42,21 @@ class TSpisProd : public QDialog {
     void N1Click(); // the book card of the selected book
     // ListMeasureItem's height for a title: 20 per wrapped line + 84, at least 105.
     int itemHeight(const std::string& title) const;
-    // The cover of a record when it is known: fetched once per window, outside painting.
+    // The cover of a record once it has arrived (null: none to draw); nullptr while it is on its
+    // way. Fetched in the background, once per window.
     const QImage* cover(int32_t record);
 
     QFont titleFont() const;
     QFont rowFont(bool bold) const;
 
   private:
-    void fetchPending();
-    std::map<std::string, QImage> m_covers; // cover name -> picture (null: none to draw)
-    std::set<std::string> m_pending;
-    bool m_fetchQueued = false;
+    CoverLoader* m_covers;
 };
+
+// Draws a book's cover in the cover place of an item, from its left, top and bottom edges:
+// scaled down to fit the item's height and the 96 pixels left of the title (the aspect ratio
+// kept), or a placeholder when there is no picture to draw.
+void drawCover(QPainter& p, const QImage* cover, int L, int T, int B);
 
 // The title's lines as the measuring memo wraps them at width pixels.
 QStringList wrapTitle(const QString& title, const QFont& font, int width);

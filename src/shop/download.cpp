@@ -68,17 +68,27 @@ DownloadOutcome runDownload(T_HTTP& http, const DownloadJob& job, int64_t* heldO
             break;
         }
         const int64_t before = len;
-        http.Reference = job.host;
         // What arrives includes the envelope; the bar never runs ahead of what the chunk adds.
         const int64_t most = std::min<int64_t>(job.expected, before + kChunkSize);
-        http.OnTrace = [&](int64_t received) { report(std::min(before + received, most)); };
-        const ShopAnswer answer =
-            shopExchange(http, chunkUrl(job.downloadBase, job.id, len, kChunkSize));
-        http.Reference = oldReference;
-        if (answer.status == ShopStatus::Ok && !answer.payload.empty()) {
+        const std::function<void(int64_t)> received = [&](int64_t n) {
+            report(std::min(before + n, most));
+        };
+        const std::string url = chunkUrl(job.downloadBase, job.id, len, kChunkSize);
+        std::optional<std::string> payload;
+        if (job.fetch) {
+            payload = job.fetch(url, received);
+        } else {
+            http.Reference = job.host;
+            http.OnTrace = received;
+            ShopAnswer answer = shopExchange(http, url);
+            http.Reference = oldReference;
+            http.OnTrace = oldTrace;
+            if (answer.status == ShopStatus::Ok) payload = std::move(answer.payload);
+        }
+        if (payload && !payload->empty()) {
             const size_t n =
-                size_t(std::min<int64_t>(int64_t(answer.payload.size()), job.expected - len));
-            if (!appendAll(f.fd, answer.payload, n)) {
+                size_t(std::min<int64_t>(int64_t(payload->size()), job.expected - len));
+            if (!appendAll(f.fd, *payload, n)) {
                 outcome = DownloadOutcome::CannotWrite;
                 break;
             }

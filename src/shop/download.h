@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 inline constexpr int32_t kChunkSize = 32000;
@@ -23,6 +24,12 @@ struct DownloadJob {
     // Asked before each chunk; true stops the download (the file stays). A chunk under way
     // finishes first: at most one chunk's wait.
     std::function<bool()> cancelled;
+    // Runs one chunk's request: the payload, or nullopt when the request failed. received is
+    // called with the bytes that have arrived. Without it the chunk goes through http directly,
+    // with host as its "Host".
+    std::function<std::optional<std::string>(const std::string& url,
+                                             const std::function<void(int64_t)>& received)>
+        fetch;
 };
 
 enum class DownloadOutcome { Complete, Incomplete, Cancelled, CannotWrite };

@@ -32,6 +32,13 @@ struct ShopAnswer {
 // One GET of url through http, sorted into the three outcomes. Never throws.
 ShopAnswer shopExchange(T_HTTP& http, const std::string& url);
 
+// The URL as it may be written to a file or shown: the values of the query keys "ps" and "nps"
+// (the shop password, old and new) and any "user:password@" before the host become "***".
+std::string maskUrl(std::string_view url);
+
 // Appends the heading "\r\nОшибка скрипта \"<url>\" - 0\r\n" and the body to the log file (reader
-// path), creating it when missing; false when it cannot be opened.
+// path), creating it when missing; false when it cannot be opened. The URL is masked (maskUrl).
 bool appendScriptError(const std::string& logPath1251, std::string_view url, std::string_view body);
+
+// Appends one line ("\r\n" before it) to the log file; false when it cannot be opened.
+bool appendErrorLine(const std::string& logPath1251, std::string_view line);

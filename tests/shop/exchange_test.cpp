@@ -74,6 +74,35 @@ TEST(ShopExchange, ErrorLogAppendsEachFailure) {
         appendScriptError(readerPath(dir.path(), true) + "no/such/folder/error.txt", "u", "b"));
 }
 
+// Whatever is logged or shown of a URL carries no password: the shop's (ps, nps) nor one before
+// the host.
+TEST(ShopExchange, MaskedUrls) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"http://h/biblio/registr.php?em=a%40b&ps=secret&nps=new",
+         "http://h/biblio/registr.php?em=a%40b&ps=***&nps=***"},
+        {"http://h/biblio/registr.php?ps=s&em=x", "http://h/biblio/registr.php?ps=***&em=x"},
+        {"http://h/biblio/korzina.php?em=x&ps=", "http://h/biblio/korzina.php?em=x&ps=***"},
+        {"http://h/biblio/a.php?PS=s&caps=keep&ps2=keep",
+         "http://h/biblio/a.php?PS=***&caps=keep&ps2=keep"},
+        {"http://user:pw@h:8080/biblio/getrubs.php", "http://***@h:8080/biblio/getrubs.php"},
+        {"http://h/biblio/loadimg.php?filename=a%40b.jpg",
+         "http://h/biblio/loadimg.php?filename=a%40b.jpg"},
+        {"http://h/files/talmaran/page.htm", "http://h/files/talmaran/page.htm"},
+        {"", ""},
+    };
+    for (const auto& [url, masked] : rows)
+        EXPECT_EQ(maskUrl(url), masked) << url;
+
+    TempDir dir;
+    const std::string log = readerPath(dir.path(), true) + "error.txt";
+    ASSERT_TRUE(appendScriptError(log, rows[0].first, "no marker"));
+    ASSERT_TRUE(appendErrorLine(log, "one line"));
+    std::string text;
+    ASSERT_TRUE(readFile(log, text));
+    EXPECT_EQ(text, w1251("\r\nОшибка скрипта \"") + rows[0].second +
+                        w1251("\" - 0\r\nno marker\r\none line"));
+}
+
 namespace {
 
 std::string complementOf(std::string_view s) {

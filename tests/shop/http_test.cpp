@@ -51,6 +51,46 @@ TEST(Http, GoesThroughTheProxyWithBasicAuthorizationOnlyWhenSet) {
     EXPECT_EQ(requests[1].find("Proxy-Authorization"), std::string::npos) << requests[1];
 }
 
+// The proxy's credentials go exactly once: on the plain request to the proxy, and on the CONNECT
+// of an https one (which this proxy refuses), never inside the tunnel.
+TEST(Http, ProxyAuthorizationIsSentOnce) {
+    MiniServer proxy([](const std::string& request) {
+        return request.rfind("CONNECT ", 0) == 0
+                   ? std::string("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n")
+                   : MiniServer::ok("BIN=1");
+    });
+    T_HTTP http;
+    http.Proxy = "127.0.0.1:" + std::to_string(proxy.port());
+    http.Reference = "shop.example";
+    http.SetProxyAuthorization("user", "pa:ss");
+    http.URL = "http://shop.example/biblio/getrubs.php";
+    EXPECT_EQ(http.Get(), "BIN=1");
+    http.URL = "https://shop.example/biblio/getrubs.php";
+    EXPECT_THROW(http.Get(), HttpError);
+    const auto requests = proxy.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].rfind("CONNECT shop.example:443 ", 0), 0u) << requests[1];
+    for (const std::string& r : requests) {
+        size_t count = 0;
+        for (size_t at = r.find("Proxy-Authorization:"); at != std::string::npos;
+             at = r.find("Proxy-Authorization:", at + 1))
+            ++count;
+        EXPECT_EQ(count, 1u) << r;
+    }
+}
+
+// A wait the caller gives up ends at once as a failure.
+TEST(Http, CancelledEndsTheWait) {
+    MiniServer server([](const std::string&) { return std::string(); }, MiniServer::Mode::Silent);
+    T_HTTP http;
+    http.URL = server.base() + "biblio/getrubs.php";
+    int idles = 0;
+    http.OnIdle = [&] { ++idles; };
+    http.Cancelled = [&] { return idles >= 3; };
+    EXPECT_THROW(http.Get(), HttpError);
+    EXPECT_EQ(idles, 3);
+}
+
 TEST(Http, Base64) {
     const std::pair<const char*, const char*> rows[] = {
         {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},

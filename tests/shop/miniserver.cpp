@@ -77,11 +77,12 @@ void MiniServer::run() {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_requests.push_back(request);
         }
-        if (m_mode == Mode::Silent) {
-            while (!m_stop)
-                ::usleep(20000);
-        } else {
-            std::string out = m_answer(request);
+        std::string out = m_mode == Mode::Silent ? stall() : m_answer(request);
+        if (out == stall()) {
+            m_held.push_back(fd);
+            continue;
+        }
+        {
             if (m_mode == Mode::Cut) out.resize(std::min(out.size(), m_cutAt));
             size_t sent = 0;
             while (sent < out.size()) {
@@ -90,6 +91,10 @@ void MiniServer::run() {
                 sent += size_t(n);
             }
         }
+        ::shutdown(fd, SHUT_RDWR);
+        ::close(fd);
+    }
+    for (const int fd : m_held) {
         ::shutdown(fd, SHUT_RDWR);
         ::close(fd);
     }

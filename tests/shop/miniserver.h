@@ -17,6 +17,9 @@ class MiniServer {
         Cut,    // send the first cutAt bytes of the answer, then close
         Silent, // read the request and send nothing until the server stops
     };
+    // An answer that makes the server hold that one connection without a byte until it stops,
+    // while it goes on serving the others.
+    static std::string stall() { return std::string("\0stall\0", 7); }
     // answer: the request's head in, the complete response bytes out.
     explicit MiniServer(std::function<std::string(const std::string& request)> answer,
                         Mode mode = Mode::Answer, size_t cutAt = 0);
@@ -39,6 +42,7 @@ class MiniServer {
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_mutex;
     std::vector<std::string> m_requests;
+    std::vector<int> m_held; // connections never answered
     std::thread m_thread;
 };
 
