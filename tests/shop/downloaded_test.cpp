@@ -181,8 +181,10 @@ TEST_F(Purchase, BuyDownloadInstallOpenSearchAndRemove) {
     });
     messages.messages.clear();
     kart->ButtonClick();
-    ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0].text,
+    // The chunk that failed is reported as any failed request, then the download as incomplete.
+    ASSERT_EQ(messages.messages.size(), 2u);
+    EXPECT_EQ(messages.messages[0].text, w1251("Соединение установить не удалось"));
+    EXPECT_EQ(messages.messages[1].text,
               w1251("Книга скачена не полностью, попробуйте скачать еще раз!"));
     const std::string temp = nativePath(downloadTempFile(51));
     const uintmax_t partial = fs::file_size(temp);
