@@ -47,7 +47,8 @@ struct Damaged : ::testing::Test {
     void at(const MiniServer& s) { Shop().hosts.shop = s.base(); }
 };
 
-const std::string kConnection = "Соединение установить не удалось, проверьте настройки PROXY";
+// No proxy is set: the message does not send the user to its settings.
+const std::string kConnection = "Соединение установить не удалось";
 
 } // namespace
 
@@ -64,7 +65,7 @@ TEST_F(Damaged, AnswerWithoutMarkerIsLoggedAndReported) {
     const std::string text = work.read("error.txt");
     const std::string heading =
         w1251("\r\nОшибка скрипта \"") + s.base() +
-        "biblio/korzina.php?em=&ps=" + w1251("\" - 0\r\n<b>Fatal error</b>");
+        "biblio/korzina.php?em=&ps=***" + w1251("\" - 0\r\n<b>Fatal error</b>");
     EXPECT_EQ(text, heading + heading);
 }
 
