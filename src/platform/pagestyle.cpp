@@ -61,13 +61,6 @@ void readAttributes(const QString& html, qsizetype& pos, F onAttribute) {
     }
 }
 
-void addWords(QSet<QString>& set, const QString& words) {
-    for (const QString& w : words.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QString t = w.trimmed().toLower();
-        if (!t.isEmpty()) set.insert(t);
-    }
-}
-
 // ---- style sheets --------------------------------------------------------------------------
 
 // The text without comments; strings are kept as they are.
@@ -154,8 +147,10 @@ bool mediaIncludeScreen(const QString& media) {
 // What a selector needs of a page. A selector this reading does not follow needs nothing (it is
 // always kept).
 CssSelector analyseSelector(const QString& text) {
+    const CssSelector keep{text, {}, {}, {}, {}, true};
     CssSelector sel;
     sel.text = text;
+    CssCompound compound;
     QStringList subjectPseudos;
     bool pseudoWithArguments = false;
     const qsizetype n = text.size();
@@ -165,22 +160,58 @@ CssSelector analyseSelector(const QString& text) {
             ++i;
         return text.mid(start, i - start).toLower();
     };
+    auto addClasses = [&](const QString& words) {
+        for (const QString& w : words.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            compound.classes.append(w);
+            sel.classes.append(w);
+        }
+    };
     for (qsizetype i = 0; i < n;) {
         const QChar c = text[i];
         if (isSpace(c) || c == QLatin1Char('>') || c == QLatin1Char('+') || c == QLatin1Char('~')) {
-            ++i;
-            subjectPseudos.clear(); // a new compound begins
+            bool sibling = false;
+            for (; i < n && (isSpace(text[i]) || text[i] == QLatin1Char('>') ||
+                             text[i] == QLatin1Char('+') || text[i] == QLatin1Char('~'));
+                 ++i)
+                sibling = sibling || text[i] == QLatin1Char('+') || text[i] == QLatin1Char('~');
+            sel.chain.push_back(std::move(compound));
+            compound = CssCompound();
+            if (sibling) sel.chain.clear(); // what lies before a sibling is only looked for
+            subjectPseudos.clear();
             pseudoWithArguments = false;
         } else if (c == QLatin1Char('*')) {
             ++i;
         } else if (c == QLatin1Char('#') || c == QLatin1Char('.')) {
             ++i;
             const QString name = readName(i);
-            if (name.isEmpty()) return CssSelector{text, {}, {}, {}, true};
-            (c == QLatin1Char('#') ? sel.ids : sel.classes).append(name);
+            if (name.isEmpty()) return keep;
+            if (c == QLatin1Char('#')) {
+                compound.ids.append(name);
+                sel.ids.append(name);
+            } else {
+                addClasses(name);
+            }
         } else if (c == QLatin1Char('[')) {
             const qsizetype close = findOutside(text, i + 1, n, QLatin1String("]"));
-            if (close >= n) return CssSelector{text, {}, {}, {}, true};
+            if (close >= n) return keep;
+            // [class="a b"], [class~=a] and [id=x] name classes and ids like "." and "#".
+            const QString inside = text.mid(i + 1, close - i - 1);
+            const qsizetype eq = inside.indexOf(QLatin1Char('='));
+            if (eq > 0) {
+                const bool includes = inside[eq - 1] == QLatin1Char('~');
+                const QString name = inside.left(includes ? eq - 1 : eq).trimmed().toLower();
+                QString value = inside.mid(eq + 1).trimmed();
+                if (value.size() >= 2 && (value[0] == QLatin1Char('"') || value[0] == QLatin1Char('\'')) &&
+                    value.back() == value[0])
+                    value = value.mid(1, value.size() - 2);
+                const bool plain = includes || inside[eq - 1].isLetterOrNumber() || isSpace(inside[eq - 1]);
+                if (plain && name == QLatin1String("class")) {
+                    addClasses(value);
+                } else if (plain && !includes && name == QLatin1String("id") && !value.isEmpty()) {
+                    compound.ids.append(value.toLower());
+                    sel.ids.append(value.toLower());
+                }
+            }
             i = close + 1;
         } else if (c == QLatin1Char(':')) {
             ++i;
@@ -188,16 +219,18 @@ CssSelector analyseSelector(const QString& text) {
             subjectPseudos.append(readName(i));
             if (i < n && text[i] == QLatin1Char('(')) {
                 const qsizetype close = findOutside(text, i + 1, n, QLatin1String(")"));
-                if (close >= n) return CssSelector{text, {}, {}, {}, true};
+                if (close >= n) return keep;
                 i = close + 1;
                 pseudoWithArguments = true;
             }
         } else if (isNameChar(c)) {
-            sel.elements.append(readName(i));
+            compound.element = readName(i);
+            sel.elements.append(compound.element);
         } else {
-            return CssSelector{text, {}, {}, {}, true}; // escapes and the like: kept as it is
+            return keep; // escapes and the like: kept as it is
         }
     }
+    sel.chain.push_back(std::move(compound));
     // The document applies a rule whose subject has a pseudo-class or pseudo-element only for
     // ":link" (on links) and ":enabled"; ":hover", ":visited", ":first-child", "::before" never.
     if (!subjectPseudos.isEmpty() && !pseudoWithArguments &&
@@ -296,6 +329,64 @@ bool relHas(const QString& rel, QLatin1String word) {
     return false;
 }
 
+bool compoundMatches(const PageElement& e, const CssCompound& c) {
+    if (!c.element.isEmpty() && c.element != e.tag) return false;
+    for (const QString& cls : c.classes)
+        if (!e.classes.contains(cls)) return false;
+    for (const QString& id : c.ids)
+        if (id != e.id) return false;
+    return true;
+}
+
+// Whether some element of the page matches the chain: the subject, and each compound before it
+// on an ancestor of the one after.
+bool matchesSomewhere(const std::vector<CssCompound>& chain, const PageNames& page) {
+    if (chain.empty()) return true;
+    const CssCompound& subject = chain.back();
+    // The elements that may be the subject: by its id, a class or its name.
+    const QHash<QString, std::vector<int>>* index = nullptr;
+    QString key;
+    if (!subject.ids.isEmpty())
+        index = &page.byId, key = subject.ids.front();
+    else if (!subject.classes.isEmpty())
+        index = &page.byClass, key = subject.classes.front();
+    else if (!subject.element.isEmpty())
+        index = &page.byTag, key = subject.element;
+    const std::vector<int>* candidates = nullptr;
+    static const std::vector<int> none;
+    if (index) {
+        const auto it = index->constFind(key);
+        candidates = it == index->constEnd() ? &none : &*it;
+    }
+    auto matchesAt = [&](int at) {
+        const PageElement& e = page.tree[size_t(at)];
+        if (!compoundMatches(e, subject)) return false;
+        int k = int(chain.size()) - 2;
+        for (int a = e.parent; k >= 0 && a >= 0; a = page.tree[size_t(a)].parent)
+            if (compoundMatches(page.tree[size_t(a)], chain[size_t(k)])) --k;
+        return k < 0;
+    };
+    if (candidates) {
+        for (const int at : *candidates)
+            if (matchesAt(at)) return true;
+        return false;
+    }
+    for (size_t at = 0; at < page.tree.size(); ++at)
+        if (matchesAt(int(at))) return true;
+    return false;
+}
+
+bool isVoidElement(const QString& tag) {
+    static const QSet<QString> kVoid = {
+        QStringLiteral("area"),  QStringLiteral("base"),   QStringLiteral("basefont"),
+        QStringLiteral("br"),    QStringLiteral("col"),    QStringLiteral("embed"),
+        QStringLiteral("frame"), QStringLiteral("hr"),     QStringLiteral("img"),
+        QStringLiteral("input"), QStringLiteral("link"),   QStringLiteral("meta"),
+        QStringLiteral("param"), QStringLiteral("source"), QStringLiteral("track"),
+        QStringLiteral("wbr")};
+    return kVoid.contains(tag);
+}
+
 // Style sheets a page may import through each other; deeper chains are cut.
 constexpr int kMaxImportDepth = 4;
 // Parsed sheets kept; a book uses a few, a session of many books more.
@@ -305,6 +396,7 @@ constexpr int kMaxKeptSheets = 64;
 
 PageNames pageNames(const QString& html) {
     PageNames names;
+    std::vector<int> open; // elements not yet ended, innermost last
     const qsizetype n = html.size();
     qsizetype pos = 0;
     while ((pos = html.indexOf(QLatin1Char('<'), pos)) >= 0) {
@@ -315,17 +407,52 @@ PageNames pageNames(const QString& html) {
             pos = end + 3;
             continue;
         }
+        const bool closing = pos < n && html[pos] == QLatin1Char('/');
+        if (closing) ++pos;
         const qsizetype start = pos;
         while (pos < n && isNameChar(html[pos]))
             ++pos;
         if (pos == start || !html[start].isLetter()) continue;
-        names.elements.insert(html.mid(start, pos - start).toLower());
+        const QString tag = html.mid(start, pos - start).toLower();
+        if (closing) {
+            // An end tag ends its element and everything still open inside it; one without an
+            // open element is ignored.
+            for (size_t i = open.size(); i-- > 0;) {
+                if (names.tree[size_t(open[i])].tag == tag) {
+                    open.resize(i);
+                    break;
+                }
+            }
+            continue;
+        }
+        PageElement e;
+        e.tag = tag;
+        e.parent = open.empty() ? -1 : open.back();
         readAttributes(html, pos, [&](const QString& name, const QString& value) {
             if (name == QLatin1String("class"))
-                addWords(names.classes, value);
+                e.classes = value.toLower().simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
             else if (name == QLatin1String("id"))
-                addWords(names.ids, value);
+                e.id = value.trimmed().toLower();
         });
+        const int at = int(names.tree.size());
+        names.elements.insert(tag);
+        names.byTag[tag].push_back(at);
+        for (const QString& cls : e.classes) {
+            names.classes.insert(cls);
+            names.byClass[cls].push_back(at);
+        }
+        if (!e.id.isEmpty()) {
+            names.ids.insert(e.id);
+            names.byId[e.id].push_back(at);
+        }
+        names.tree.push_back(std::move(e));
+        if (tag == QLatin1String("script") || tag == QLatin1String("style")) {
+            // Their text is not markup.
+            const qsizetype end = html.indexOf(QLatin1String("</") + tag, pos, Qt::CaseInsensitive);
+            pos = end < 0 ? n : end;
+        } else if (!isVoidElement(tag)) {
+            open.push_back(at);
+        }
     }
     return names;
 }
@@ -344,7 +471,8 @@ QString prunedStyleSheet(const std::vector<const ParsedStyleSheet*>& sheets, con
             QString selectors;
             for (const CssSelector& sel : rule.selectors) {
                 if (!sel.mayMatch || !allPresent(sel.elements, page.elements) ||
-                    !allPresent(sel.classes, page.classes) || !allPresent(sel.ids, page.ids))
+                    !allPresent(sel.classes, page.classes) || !allPresent(sel.ids, page.ids) ||
+                    !matchesSomewhere(sel.chain, page))
                     continue;
                 if (!selectors.isEmpty()) selectors += QLatin1String(", ");
                 selectors += sel.text;

@@ -15,19 +15,36 @@
 #include <optional>
 #include <vector>
 
-// What a page holds that selectors name: element names, class names and ids (lower-cased).
+// What a page holds that selectors name: element names, class names and ids (lower-cased),
+// and its elements with their ancestors. An element is taken as open until its end tag, so it is
+// the ancestor of at least everything the document makes it the ancestor of.
+struct PageElement {
+    QString tag;
+    QStringList classes;
+    QString id;
+    int parent = -1;
+};
 struct PageNames {
     QSet<QString> elements;
     QSet<QString> classes;
     QSet<QString> ids;
+    std::vector<PageElement> tree; // in document order
+    QHash<QString, std::vector<int>> byTag, byClass, byId;
 };
 PageNames pageNames(const QString& html);
 
 // One rule of a sheet: its selectors, each with what it needs of a page, and its declarations
 // as written.
+struct CssCompound {
+    QString element; // empty: any
+    QStringList classes, ids;
+};
 struct CssSelector {
     QString text;
-    QStringList elements, classes, ids; // lower-cased
+    QStringList elements, classes, ids; // lower-cased, anywhere in the selector
+    // The compounds after the last sibling combinator ("+", "~"), the subject last; each must
+    // match an ancestor of the next ("a > b" is taken as "a b").
+    std::vector<CssCompound> chain;
     bool mayMatch = true; // false: the document never applies it (e.g. ":hover", "::before")
 };
 struct CssRule {

@@ -29,8 +29,8 @@ const char* const kPage = R"(<html><head>
 <table class="informaltable"><tr><td><em>ячейка</em></td><td>два</td></tr></table>
 </div></body></html>)";
 
-// Rules for what the page has, and as many again for what it lacks (classes, ids, elements),
-// some of which would change its look if they were applied to the wrong element.
+// Rules for what the page has, and as many again for what it lacks (classes, ids, elements, or
+// elements inside others), some of which would change its look if they were applied wrongly.
 const char* const kSheet = R"(/* header */
 body { font-size: 14px; }
 div.navheader table th { background-color: #4a6c8c; color: #ffffff; }
@@ -56,6 +56,7 @@ blockquote p { margin-left: 50px; }
 .sect1 .mediaobject { font-size: 40px; }
 p.title + p { color: olive; }
 p.legalnotice-title ~ p { color: teal; }
+.note em, .navheader p { color: red; font-size: 40px; }
 )";
 
 // Every block and fragment of a document with its formats' properties, tables' cells included.
@@ -102,13 +103,14 @@ TEST(PageStyle, RulesForWhatThePageLacksAreDroppedWithoutChangingItsLook) {
     const PageNames names = pageNames(page);
     const ParsedStyleSheet parsed = parseStyleSheet(sheet);
     const QString pruned = prunedStyleSheet({&parsed}, names);
-    EXPECT_EQ(parsed.rules.size(), 24u);
+    EXPECT_EQ(parsed.rules.size(), 25u);
     for (const char* kept : {"div.navheader table th", "h1 {", "h1.title {", "a {", ".note p.title",
                              "#s1 p", ".guilabel {", "table.informaltable td", "p.title + p"})
         EXPECT_TRUE(pruned.contains(QLatin1String(kept))) << kept;
     for (const char* dropped : {"h2.subtitle", "h3.author", ":hover", ".warning", ".caution",
                                 "div.tip", "#nowhere", ".guimenu", "span.term", "simplelist",
-                                "blockquote", "mediaobject", "legalnotice"})
+                                "blockquote", "mediaobject", "legalnotice", ".note em",
+                                ".navheader p"})
         EXPECT_FALSE(pruned.contains(QLatin1String(dropped))) << dropped;
 
     // The document with the whole sheet, and the viewer's with the pruned one.
@@ -190,6 +192,14 @@ TEST(PageStyle, SheetsAreReadAsBrowsersReadThem) {
          "a:link, em:enabled { color: blue }\n"},
         {"ancestors and siblings must exist", "div p, p > em, h1 + p, p em { color: blue }",
          "p > em, p em { color: blue }\n"},
+        {"descendants need their ancestors around them",
+         "p em, p a, em a, body p em, .c em, .b em, html em { color: blue }",
+         "p em, p a, body p em, .c em, html em { color: blue }\n"},
+        {"siblings are only looked for", "em + a, a ~ em, h1 ~ em { color: blue }",
+         "em + a, a ~ em { color: blue }\n"},
+        {"attribute selectors naming classes and ids",
+         "p[class~=\"a\"], p[class=\"q\"], [id=x] em, [id=y], p[class^=z] { color: blue }",
+         "p[class~=\"a\"], [id=x] em, p[class^=z] { color: blue }\n"},
         {"attribute selectors and escapes are kept", "p[lang] , p.\\31 x, q[x] { color: blue }",
          "p[lang], p.\\31 x { color: blue }\n"},
         {"letter case of names", "P.A, EM { color: blue }", "P.A, EM { color: blue }\n"},
