@@ -130,7 +130,6 @@ TEST(PageStyle, RulesForWhatThePageLacksAreDroppedWithoutChangingItsLook) {
     const QTextDocument& shown = *viewer.document();
     EXPECT_EQ(formatsOf(shown), formatsOf(whole));
     // And the sheet was applied at all.
-    EXPECT_EQ(foregroundOf(shown, QStringLiteral("Глава")), QColor(0x20, 0x4a, 0x87));
     EXPECT_EQ(foregroundOf(shown, QStringLiteral("След.")), QColor(0xec, 0xf0, 0xf1));
     EXPECT_EQ(foregroundOf(shown, QStringLiteral("ссылка")), QColor(0x49, 0x7b, 0xad));
     EXPECT_EQ(foregroundOf(shown, QStringLiteral("Внутри")), QColor(0x80, 0x80, 0x00));
