@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The styled-page benchmark and the look check on the GIMP book (scripts/corpus.sh OUT).
 #   bench/app/styled_pages.sh OUT [BUILD]         figures, with dillo and netsurf beside the reader
-#   bench/app/styled_pages.sh OUT [BUILD] --look  reader and Chromium screenshots of about 20 pages,
-#                                                 side by side in OUT/look/*.png
+#   bench/app/styled_pages.sh OUT [BUILD] --look  reader and Chromium screenshots of 20 pages, side
+#                                                 by side in BUILD/look/*.png
 # The browsers (Debian's dillo, netsurf-gtk, chromium) are installed here when missing, for the
 # benchmark only. Without a display a virtual one (Xvfb) is started for the run.
 set -euo pipefail
@@ -49,7 +49,7 @@ if [[ $mode != --look ]]; then
 fi
 
 # The look: the same pages in the reader's view and in Chromium, at the same size.
-look=$out/look
+look=$(realpath -m "$build/look")
 rm -rf "$look"
 mkdir -p "$look"
 "$bench" "$out" --shots "$look"
