@@ -48,14 +48,17 @@ int main() {
     const std::string lowerName = base + "Book\\out\\tree\\page4321.htm";
     const std::string lowered = lowerCp1251(exact);
     volatile size_t sink = 0;
+    // A book folder as installed, not being written: its listing may be kept (a folder changed
+    // in the last two seconds is listed again on every look-up).
+    sleep(3);
     const double tExact = microsPerCall(20000, [&] { sink = sink + nativePath(exact).size(); });
     const double tName = microsPerCall(200, [&] { sink = sink + nativePath(lowerName).size(); });
     const double tLowered = microsPerCall(200, [&] { sink = sink + nativePath(lowered).size(); });
     const double tReadable = microsPerCall(20000, [&] { sink = sink + isReadable(exact); });
     std::printf("paths: %d files in the page folder\n", pages);
     std::printf("  nativePath, exact names          %9.2f us\n", tExact);
-    std::printf("  nativePath, file name other case %9.2f us  (%.0fx exact)\n", tName,
-                tName / tExact);
+    std::printf("  nativePath, file name other case %9.2f us  (%.0fx exact)   goal 20 us (%.2fx)\n",
+                tName, tName / tExact, tName / 20.0);
     std::printf("  nativePath, whole path lowered   %9.2f us  (%.0fx exact)\n", tLowered,
                 tLowered / tExact);
     std::printf("  isReadable, exact names          %9.2f us\n", tReadable);
@@ -70,6 +73,10 @@ int main() {
     }
     TRegistry reg(HKEY_CURRENT_USER);
     reg.OpenKey("software\\talmaran\\book57", false);
+    // Right after the writes the file is compared on each read; two seconds later it is trusted.
+    const double tRegFresh =
+        microsPerCall(2000, [&] { sink = sink + reg.ReadInteger("value7").value_or(0); });
+    sleep(3);
     const double tRegRead =
         microsPerCall(2000, [&] { sink = sink + reg.ReadInteger("value7").value_or(0); });
     int flip = 0;
@@ -77,7 +84,9 @@ int main() {
     const double tRegSame = microsPerCall(100, [&] { reg.WriteInteger("Value7", 5); });
     std::printf("registry: %d keys, %d values, file %ju bytes\n", books, books * 13,
                 std::uintmax_t(fs::file_size(registryFile(HKEY_CURRENT_USER))));
-    std::printf("  ReadInteger                      %9.2f us\n", tRegRead);
+    std::printf("  ReadInteger                      %9.2f us   goal 20 us (%.2fx)\n", tRegRead,
+                tRegRead / 20.0);
+    std::printf("  ReadInteger, file written just now %7.2f us\n", tRegFresh);
     std::printf("  WriteInteger (lock, fsync, rename) %7.2f us  (%.0fx a read)\n", tRegWrite,
                 tRegWrite / tRegRead);
     std::printf("  WriteInteger, value unchanged    %9.2f us  (%.0fx a read)\n", tRegSame,

@@ -1,10 +1,10 @@
 #include "platform/paths.h"
 
+#include "platform/folderlisting.h"
 #include "platform/text.h"
 
 #include <cerrno>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <new>
@@ -26,34 +26,6 @@ bool isAsciiLetter(char c) {
 bool exists(const std::string& native) {
     struct stat st;
     return !native.empty() && ::stat(native.c_str(), &st) == 0;
-}
-
-// Whether a name on disk equals the wanted Windows-1251 name (already lower-cased) ignoring
-// case. Names that are UTF-8 go through Windows-1251 (what the reader writes); names that are not
-// (raw Windows-1251 bytes from an old archive) are compared as they are. The listing of the
-// folder, not this comparison, is what a search costs (measured in bench/platform).
-bool sameNameIgnoringCase(std::string_view name, std::string_view wantedLower) {
-    // A UTF-8 name is never shorter than its Windows-1251 form, nor more than three times longer.
-    if (name.size() < wantedLower.size() || name.size() > 3 * wantedLower.size()) return false;
-    return lowerCp1251(isValidUtf8(name) ? utf8ToCp1251(name) : std::string(name)) == wantedLower;
-}
-
-// The entry of folder dir whose name equals component1251 ignoring letter case; empty when
-// there is none. When several match (a folder holding both "A" and "a"), the smallest name
-// wins so the answer does not depend on the order of the folder listing.
-std::string findIgnoringCase(const std::string& dir, std::string_view component1251) {
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return {};
-    const std::string wanted = lowerCp1251(component1251);
-    std::string found;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string_view name(e->d_name);
-        if (name == "." || name == "..") continue;
-        if (!sameNameIgnoringCase(name, wanted)) continue;
-        if (found.empty() || name < found) found = std::string(name);
-    }
-    ::closedir(d);
-    return found;
 }
 
 std::string envOr(const char* name, const std::string& fallback) {

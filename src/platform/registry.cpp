@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 
 #include "platform/filelock.h"
+#include "platform/filestamp.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -11,6 +12,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <sys/file.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -284,10 +287,45 @@ std::string serializeHive(const Hive& hive) {
     return out;
 }
 
-Hive readHive(RegRoot root) {
+// The parsed file of a root, kept between reads: settings are read value by value, and parsing
+// the whole file for each was most of their cost. It is used while the file's stamp is the one
+// it was read with; a file changed so recently that a further change could leave its stamp as it
+// is gets its bytes compared again on every read until that has settled.
+struct CachedHive {
+    std::string file;
+    FileStamp stamp;
+    bool settled = false;
     std::string bytes;
-    readNativeFile(registryFile(root), bytes);
-    return parseHive(bytes);
+    std::shared_ptr<const Hive> hive;
+};
+
+std::shared_ptr<const Hive> readHive(RegRoot root) {
+    static std::mutex mutex;
+    static CachedHive cache[2];
+    const std::string file = registryFile(root);
+    std::lock_guard lock(mutex);
+    CachedHive& c = cache[root == RegRoot::LocalMachine ? 0 : 1];
+    const timespec start = stampClock();
+    FileStamp stamp;
+    const bool present = stampOf(file, stamp);
+    if (c.hive && c.file == file && present && c.stamp == stamp && c.settled) return c.hive;
+    std::string bytes;
+    if (!present || !readNativeFile(file, bytes)) {
+        // A missing or unreadable root reads as empty, and is looked at again next time.
+        c = CachedHive{};
+        return std::make_shared<const Hive>();
+    }
+    // The stamp again: bytes read while the file was being replaced are not kept as its contents.
+    FileStamp after;
+    const bool same = stampOf(file, after) && after == stamp;
+    if (!(c.hive && c.file == file && c.bytes == bytes)) {
+        c.hive = std::make_shared<const Hive>(parseHive(bytes));
+        c.bytes = std::move(bytes);
+        c.file = file;
+    }
+    c.stamp = stamp;
+    c.settled = same && settledBefore(stamp, start);
+    return c.hive;
 }
 
 // Applies one change under the root's lock: the file is read again inside the lock so a change
@@ -357,10 +395,10 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
     CloseKey();
     const std::string path = normalizeKey(key);
     if (!validKeyName(path)) return false;
-    const Hive hive = readHive(RootKey);
-    if (const Key* k = hive.find(path)) {
+    const std::shared_ptr<const Hive> hive = readHive(RootKey);
+    if (const Key* k = hive->find(path)) {
         m_path = k->path;
-    } else if (keyExistsIn(hive, path)) {
+    } else if (keyExistsIn(*hive, path)) {
         m_path = path;
     } else {
         if (!canCreate) return false;
@@ -382,21 +420,21 @@ void TRegistry::CloseKey() {
 
 bool TRegistry::KeyExists(const std::string& key) const {
     const std::string path = normalizeKey(key);
-    return validKeyName(path) && keyExistsIn(readHive(RootKey), path);
+    return validKeyName(path) && keyExistsIn(*readHive(RootKey), path);
 }
 
 bool TRegistry::ValueExists(const std::string& name) const {
     if (!m_open) return false;
-    const Hive hive = readHive(RootKey);
-    const Key* k = hive.find(m_path);
+    const std::shared_ptr<const Hive> hive = readHive(RootKey);
+    const Key* k = hive->find(m_path);
     return k && findValue(*k, name);
 }
 
 std::vector<std::string> TRegistry::GetValueNames() const {
     std::vector<std::string> names;
     if (!m_open) return names;
-    const Hive hive = readHive(RootKey);
-    if (const Key* k = hive.find(m_path))
+    const std::shared_ptr<const Hive> hive = readHive(RootKey);
+    if (const Key* k = hive->find(m_path))
         for (const Value& v : k->values)
             names.push_back(v.name);
     return names;
@@ -407,8 +445,8 @@ std::vector<std::string> TRegistry::GetKeyNames() const {
     if (!m_open) return names;
     const std::string prefix = m_path.empty() ? std::string() : lowerCp1251(m_path) + "\\";
     std::vector<std::string> lowered;
-    const Hive hive = readHive(RootKey);
-    for (const Key& k : hive.keys()) {
+    const std::shared_ptr<const Hive> hive = readHive(RootKey);
+    for (const Key& k : hive->keys()) {
         const std::string l = lowerCp1251(k.path);
         if (k.path.empty() || l.compare(0, prefix.size(), prefix) != 0 || l.size() == prefix.size())
             continue;
@@ -428,16 +466,16 @@ std::vector<std::string> TRegistry::GetKeyNames() const {
 
 std::string TRegistry::ReadString(const std::string& name) const {
     if (!m_open) return {};
-    const Hive hive = readHive(RootKey);
-    const Key* k = hive.find(m_path);
+    const std::shared_ptr<const Hive> hive = readHive(RootKey);
+    const Key* k = hive->find(m_path);
     const Value* v = k ? findValue(*k, name) : nullptr;
     return v && !v->isDword ? v->text : std::string();
 }
 
 std::optional<int32_t> TRegistry::ReadInteger(const std::string& name) const {
     if (!m_open) return std::nullopt;
-    const Hive hive = readHive(RootKey);
-    const Key* k = hive.find(m_path);
+    const std::shared_ptr<const Hive> hive = readHive(RootKey);
+    const Key* k = hive->find(m_path);
     const Value* v = k ? findValue(*k, name) : nullptr;
     if (!v || !v->isDword) return std::nullopt;
     return static_cast<int32_t>(v->number);

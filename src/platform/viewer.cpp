@@ -173,8 +173,13 @@ void BookViewer::showDecoded(QString html, const std::string& anchor1251) {
     html = fixUpHtml(std::move(html));
     m_backdropActive = namesBackdrop(html);
     notePictureNames(html);
+    // Sheet names as the document would ask for them: through a URL and back.
+    PageStyleSheets::Result styled = m_sheets.prepare(html, [this](const QString& href) {
+        return styleSheetText(QUrl::fromPercentEncoding(QUrl(href).toEncoded()));
+    });
+    m_pageSheet = std::move(styled.sheet);
     document()->setDefaultStyleSheet(m_linkStyle + m_fixedStyle);
-    setHtml(html);
+    setHtml(styled.html);
     askForPictures();
     if (!anchor1251.empty()) positionToAnchor(anchor1251);
     viewport()->update();
@@ -350,12 +355,18 @@ QVariant BookViewer::loadResource(int type, const QUrl& name) {
     if (type == QTextDocument::ImageResource) return pictureFor(raw);
     // The viewer reads nothing by itself: every answer is given here, an empty one included,
     // or the document would read the name as a file of the process's folder.
+    if (type == QTextDocument::StyleSheetResource && raw == PageStyleSheets::mergedName())
+        return m_pageSheet;
     QString text(QLatin1String(""));
-    if (type == QTextDocument::StyleSheetResource && m_styleRequest) {
-        if (std::optional<QByteArray> bytes = m_styleRequest(fromQString(raw)))
-            text = toQString(std::string_view(bytes->constData(), size_t(bytes->size())));
-    }
+    if (type == QTextDocument::StyleSheetResource) text = styleSheetText(raw).value_or(text);
     return text;
+}
+
+std::optional<QString> BookViewer::styleSheetText(const QString& raw) {
+    if (!m_styleRequest) return std::nullopt;
+    std::optional<QByteArray> bytes = m_styleRequest(fromQString(raw));
+    if (!bytes) return std::nullopt;
+    return toQString(std::string_view(bytes->constData(), size_t(bytes->size())));
 }
 
 QVariant BookViewer::pictureFor(const QString& raw) {

@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include "platform/imagemap.h"
+#include "platform/pagestyle.h"
 
 #include <functional>
 #include <optional>
@@ -113,6 +114,7 @@ class BookViewer : public QTextBrowser {
     std::string sourceFolder() const;
     QString mapLinkAt(QPoint viewportPos) const;
     QVariant pictureFor(const QString& raw);
+    std::optional<QString> styleSheetText(const QString& name);
     void notePictureNames(const QString& html);
     void askForPictures();
 
@@ -120,6 +122,8 @@ class BookViewer : public QTextBrowser {
     ImageRequest m_imageRequest;
     StreamRequest m_streamRequest;
     StyleSheetRequest m_styleRequest;
+    PageStyleSheets m_sheets;
+    QString m_pageSheet; // the page's style sheets merged, as the document asks for them
     BackgroundRequest m_backgroundRequest;
     QSet<QString> m_pictureNames; // per page: the names of its <img> pictures
     QHash<QString, QVariant> m_resources; // per page: answers already given

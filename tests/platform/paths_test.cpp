@@ -3,6 +3,8 @@
 #include "support/testenv.h"
 
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -165,4 +167,44 @@ TEST(Paths, FailedWriteLeavesTheOldFileIntact) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write was reported as success";
     EXPECT_EQ(dir.read("keep.txt"), "old contents");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+namespace {
+
+// Makes a folder's or file's contents look old, as a book installed long ago: what was read of
+// it may then be kept.
+void ageModificationTime(const std::string& native) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, native.c_str(), times, 0), 0);
+}
+
+} // namespace
+
+TEST(Paths, AChangedFolderIsListedAgainAtOnce) {
+    BookFolder book;
+    const std::string page = book.root1251 + "BOOK\\OUT\\TREE\\P2.HTM";
+    const std::string tree = book.native("Book/out/tree");
+    // Each change right after a look-up: in a folder changed just now, and in an old one whose
+    // listing is kept.
+    for (const bool aged : {false, true}) {
+        SCOPED_TRACE(aged ? "old folder" : "folder changed just now");
+        if (aged) ageModificationTime(tree);
+        EXPECT_EQ(nativePath(page), book.native("Book/out/tree/P2.HTM")); // missing: as written
+        book.dir.write("Book/out/tree/p2.htm", "<p>2</p>");
+        EXPECT_EQ(nativePath(page), book.native("Book/out/tree/p2.htm")) << "a new file";
+        if (aged) ageModificationTime(tree);
+        EXPECT_EQ(nativePath(page), book.native("Book/out/tree/p2.htm"));
+        fs::rename(book.native("Book/out/tree/p2.htm"), book.native("Book/out/tree/Page2.htm"));
+        EXPECT_EQ(nativePath(page), book.native("Book/out/tree/P2.HTM")) << "a renamed file";
+        EXPECT_EQ(nativePath(book.root1251 + "book\\out\\tree\\PAGE2.HTM"),
+                  book.native("Book/out/tree/Page2.htm"));
+        fs::remove(book.native("Book/out/tree/Page2.htm"));
+    }
+    // A folder replaced by another of the same name (a book installed again).
+    ageModificationTime(tree);
+    EXPECT_EQ(nativePath(book.root1251 + "BOOK\\OUT\\TREE\\P1.HTM"), tree + "/p1.htm");
+    fs::rename(tree, book.native("Book/out/old"));
+    book.dir.write("Book/out/tree/P1.htm", "<p>new</p>");
+    ageModificationTime(tree);
+    EXPECT_EQ(nativePath(book.root1251 + "BOOK\\OUT\\TREE\\p1.htm"), tree + "/P1.htm");
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -137,6 +139,51 @@ TEST(Registry, ReadingAValueOfTheWrongKindOrAMissingOneFails) {
     EXPECT_FALSE(closed.WriteString("x", "y"));
     r.CloseKey();
     EXPECT_FALSE(r.WriteInteger("x", 1));
+}
+
+TEST(Registry, AFileChangedBesideTheReaderIsReadAgainAtOnce) {
+    TempRegistry reg;
+    TRegistry r(HKEY_CURRENT_USER);
+    ASSERT_TRUE(r.OpenKey(kBook, true));
+    ASSERT_TRUE(r.WriteInteger("Zoom", 1));
+    const std::string file = registryFile(HKEY_CURRENT_USER);
+    // Edited in place right after a read (same size, so within one time-stamp tick only the bytes
+    // tell), then the same in a file last changed long ago, whose parsed form is kept.
+    const auto editInPlace = [&](const char* from, const char* to) {
+        std::string text = fileText(file);
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, std::string(from).size(), to);
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f << text;
+    };
+    const auto age = [&] {
+        const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    };
+    EXPECT_EQ(r.ReadInteger("Zoom"), 1);
+    editInPlace("dword:00000001", "dword:00000002");
+    EXPECT_EQ(r.ReadInteger("Zoom"), 2);
+    age();
+    EXPECT_EQ(r.ReadInteger("Zoom"), 2);
+    editInPlace("dword:00000002", "dword:00000003");
+    EXPECT_EQ(r.ReadInteger("Zoom"), 3);
+    age();
+    EXPECT_EQ(r.ReadInteger("Zoom"), 3);
+    // Written by another process (a new file in its place), and removed.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TRegistry other(HKEY_CURRENT_USER);
+        _exit(other.OpenKey(kBook, false) && other.WriteInteger("Zoom", 4) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(r.ReadInteger("Zoom"), 4);
+    fs::remove(file);
+    EXPECT_EQ(r.ReadInteger("Zoom"), std::nullopt);
+    EXPECT_FALSE(r.KeyExists(kBook));
 }
 
 TEST(Registry, KeysAreCreatedListedAndDeleted) {
