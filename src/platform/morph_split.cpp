@@ -17,6 +17,8 @@ struct Endings {
     std::string ej = w1251("ЕЙ"), ov = w1251("ОВ"), ev = w1251("ЕВ");
     char soft = w1251("Ь")[0], jot = w1251("Й")[0];
     std::string en = w1251("ЕН"), em = w1251("ЕМ"), om = w1251("ОМ");
+    char ka = w1251("К")[0];
+    std::string pluralOrNeuter = w1251("ЫИО");
     // Nominative endings of full adjectives: a word listed alone that ends so is a noun made
     // of the adjective (ВСЕЛЕННАЯ, ЗАПЯТАЯ).
     std::vector<std::string> nominative = {w1251("АЯ"), w1251("ЯЯ"), w1251("ОЕ"),
@@ -90,29 +92,52 @@ private:
         const Endings& e = E();
         const std::string key(m_lex.lemmaKey(s));
         const size_t n = key.size();
-        // Stems before -АМИ: the word itself (МИНУТ), without -ЕЙ/-ОВ/-ЕВ (НОЖЕЙ), without the
-        // vowel inserted before its last consonant (ОКОН, ЧАЕК of ЧАЙК-, ПИСЕМ of ПИСЬМ-).
-        std::vector<std::string> hard = {key}, soft;
-        if (key.ends_with(e.ej) || key.ends_with(e.ov) || key.ends_with(e.ev))
-            hard.push_back(key.substr(0, n - 2));
+        if (n < 3) return kNone;
+        // (stem, ending of the plural instrumental, the noun is the stem and a vowel: the
+        // genitive plural has no ending of its own).
+        struct Stem {
+            std::string x;
+            const std::string* end;
+            bool zero;
+        };
+        std::vector<Stem> stems;
+        // -ЯМИ: without -Ь (НЕДЕЛЬ), -Й (ЗДАНИЙ), -ЕЙ for -Ь (СТАТЕЙ, СУДЕЙ), -ЕВ (КРАЕВ).
+        if (key.back() == e.soft || key.back() == e.jot)
+            stems.push_back({key.substr(0, n - 1), &e.yami, false});
+        if (key.ends_with(e.ej)) stems.push_back({key.substr(0, n - 2) + e.soft, &e.yami, false});
+        if (key.ends_with(e.ev)) stems.push_back({key.substr(0, n - 2), &e.yami, false});
+        // -АМИ: the word itself (МИНУТ, ТЕЛ), without the vowel inserted before its last
+        // consonant (ОКОН, ПИСЕМ of ПИСЬМ-, ЧАЕК of ЧАЙК-), without -ЕЙ/-ОВ/-ЕВ (НОЖЕЙ, СНОВ).
+        stems.push_back({key, &e.ami, true});
         if (n >= 4 && e.fleeting.find(key[n - 2]) != std::string::npos &&
-            e.vowels.find(key[n - 1]) == std::string::npos)
-            for (const std::string& mid : {std::string(), std::string(1, e.soft),
-                                           std::string(1, e.jot)})
-                hard.push_back(key.substr(0, n - 2) + mid + key[n - 1]);
-        // Stems before -ЯМИ: without -Ь (НЕДЕЛЬ), -Й (ЗДАНИЙ), -ЕЙ (ЛОШАДЕЙ), -ЕВ (КРАЕВ), or
-        // -ЕЙ for -Ь (СТАТЕЙ of СТАТЬ-).
-        if (key.back() == e.soft || key.back() == e.jot) soft.push_back(key.substr(0, n - 1));
-        if (key.ends_with(e.ej) || key.ends_with(e.ev)) soft.push_back(key.substr(0, n - 2));
-        if (key.ends_with(e.ej)) soft.push_back(key.substr(0, n - 2) + e.soft);
-        for (const auto& [stems, end] : {std::pair{&hard, &e.ami}, std::pair{&soft, &e.yami}})
-            for (const std::string& x : *stems) {
-                if (x.size() < 2) continue;
-                const uint32_t f = m_lex.findForm(x + *end);
-                if (f == kNone) continue;
-                for (uint32_t t : m_lex.readings(f))
-                    if (t != s && noun(t)) return t;
+            e.vowels.find(key[n - 1]) == std::string::npos) {
+            stems.push_back({key.substr(0, n - 2) + key[n - 1], &e.ami, true});
+            stems.push_back({key.substr(0, n - 2) + e.soft + key[n - 1], &e.ami, true});
+            if (key[n - 1] == e.ka) stems.push_back({key.substr(0, n - 2) + e.jot + key[n - 1], &e.ami, true});
+        }
+        if (key.ends_with(e.ej) || key.ends_with(e.ov) || key.ends_with(e.ev))
+            stems.push_back({key.substr(0, n - 2), &e.ami, false});
+        for (const Stem& st : stems) {
+            if (st.x.size() < 2) continue;
+            const uint32_t f = m_lex.findForm(st.x + *st.end);
+            if (f == kNone) continue;
+            for (uint32_t t : m_lex.readings(f)) {
+                if (t == s || !noun(t)) continue;
+                const std::string_view tk = m_lex.lemmaKey(t);
+                if (st.end == &e.ami) {
+                    // A zero ending is the genitive plural of a feminine, neuter or plural
+                    // noun (ПОЕТ is no form of ПОТ); -ЕЙ/-ОВ/-ЕВ that of a masculine or plural
+                    // one (РЕПЕЙ is none of РЕПА).
+                    const bool stemAndVowel = tk.size() == st.x.size() + 1 && tk.starts_with(st.x);
+                    const char last = tk.back();
+                    if (st.zero ? !(stemAndVowel && e.vowels.find(last) != std::string::npos)
+                                : !(tk == st.x ||
+                                    (stemAndVowel && e.pluralOrNeuter.find(last) != std::string::npos)))
+                        continue;
+                }
+                return t;
             }
+        }
         return kNone;
     }
 
@@ -130,6 +155,7 @@ private:
             bases.push_back(key.substr(0, n - 2) + key[n - 1]);
         for (const std::string& b : bases)
             for (const std::string* end : {&e.yj, &e.ij, &e.oj, &e.nyj}) {
+                if (b.size() < 4) continue; // ПЕС is no short form of ПЕСИЙ
                 // КАК is no short form of КАКОЙ, ПРОТИВ none of ПРОТИВНЫЙ, ВАН none of ВАННЫЙ.
                 if ((end == &e.oj && b == key) || (end == &e.nyj && !b.ends_with(e.en))) continue;
                 const std::string adj = b + *end;

@@ -304,6 +304,8 @@ public:
         if (!name && !verb && flags == std::string_view(&kImperativeFlag, 1))
             m_imperativeEntries.push_back(lemma);
         if (flags.empty()) m_flaglessEntries.push_back(lemma);
+        if (m_inflected.size() <= lemma) m_inflected.resize(lemma + 1, false);
+        if (!flags.empty()) m_inflected[lemma] = true;
         m_aff.expand(word, flags, [&](std::string_view f) {
             if (f.empty() || f.size() > 255) return;
             const uint32_t form = formOf(f);
@@ -369,6 +371,7 @@ public:
         m_paradigm.resize(lemmas, 0);
         m_common.resize(lemmas, false);
         m_lexeme.resize(lemmas, false);
+        m_inflected.resize(lemmas, false);
         m_frequencyClass.assign(lemmas, 0);
         for (uint32_t l = 0; l < lemmas; ++l)
             if (const auto it = frequency.find(std::string(m_lemmas.key(l)));
@@ -591,7 +594,8 @@ public:
             // ПАРА through ПАР). Of two nouns holding each other (ПАР, ПАРА; ДЕСЯТОК,
             // ДЕСЯТКА), only the forms both share: a form of one alone (ПАРОВ) tells them apart.
             if (i == m_formStart[c.form] && !pieces.empty() && pieces[c.lemma] != MorphTable::kNone &&
-                (!m_sharedOnly[c.lemma] || holds(c.form, pieces[c.lemma])))
+                (!m_sharedOnly[c.lemma] ||
+                 holds(c.form, pieces[c.lemma])))
                 add(c.form, pieces[c.lemma], kPrioJoined);
         }
         if (m_cands.size() != n) sortCandidates();
@@ -643,7 +647,7 @@ public:
                                        m_b.m_imperativeEntries.end(), l);
         }
         bool common(uint32_t l) const override { return m_b.m_common[l]; }
-        bool flagless(uint32_t l) const override { return m_b.m_paradigm[l] == 1; }
+        bool flagless(uint32_t l) const override { return !m_b.m_inflected[l]; }
         uint8_t frequencyClass(uint32_t l) const override { return m_b.m_frequencyClass[l]; }
         bool ranksBefore(uint32_t a, uint32_t b) const override { return m_b.precedes(a, b); }
 
@@ -699,6 +703,7 @@ public:
     std::vector<uint32_t> m_paradigm; // forms the lemma's dictionary entries make (repeats count)
     std::vector<bool> m_common;       // the lemma has a lower-case (common word) entry
     std::vector<bool> m_lexeme;       // a supplement line makes or joins the lemma
+    std::vector<bool> m_inflected;    // an entry of the lemma has flags
     std::vector<bool> m_sharedOnly;   // a piece joined by the forms both lemmas share
     // 0 for lemmas counted fewer than 4 times in the frequency list, else a class per two
     // bits of the count (4-7, 8-31, 32-127, 128-511, ...), so that chance differences of a
