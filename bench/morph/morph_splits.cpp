@@ -9,9 +9,10 @@
 //    still split; and precision, the share of the tokens a dictionary form's query finds that
 //    are forms of that lemma by the dictionary's own paradigms.
 //
-// Usage: morph_splits [--before] [--list CLASS|all] [--misses N] [BOOK_FOLDER...]
-//   --before   tables built without joining the pieces (with EBOOK_DATA_DIR pointing at older
-//              data files: the state before a change)
+// Usage: morph_splits [--before DATA_DIR] [--list CLASS|all] [--misses N] [BOOK_FOLDER...]
+//   --before   measures tables built without joining the pieces from the data files of DATA_DIR
+//              (a copy of an older data/ folder: the state before a change), classified and
+//              measured by the current rules
 //   --list     prints the splits of one class (its name with "-" for spaces) or of all
 //   default books: the sample book and the GIMP manual (bench/morph/corpus.sh installs it)
 #include "corpus.h"
@@ -37,11 +38,17 @@ struct Tables {
     std::vector<MorphSplitReport> splits;
 };
 
-bool load(Tables& t, bool join) {
+bool load(Tables& t, bool join, const std::string& dataDir = {}) {
     MorphBuildOptions o;
     o.joinSplits = join;
     o.splits = &t.splits;
-    const std::string err = loadMorphTable(morphDefaultSources(), t.table, o);
+    MorphSources src = morphDefaultSources();
+    if (!dataDir.empty()) {
+        src.supplementPath = dataDir + "/morph/supplement.txt";
+        src.overridesPath = dataDir + "/morph/overrides.txt";
+        src.frequencyPath = dataDir + "/morph/frequency.txt";
+    }
+    const std::string err = loadMorphTable(src, t.table, o);
     if (!err.empty()) std::fprintf(stderr, "%s\n", err.c_str());
     return err.empty();
 }
@@ -66,21 +73,26 @@ std::string className(MorphSplitClass c) {
     return s;
 }
 
-void printSplits(const Tables& t, const std::string& list) {
+// The current rules' splits, each looked up in the measured tables.
+void printSplits(const Tables& current, const Tables& t, const std::string& list) {
     struct Count {
         size_t pairs = 0, joined = 0, split = 0;
     };
     std::map<MorphSplitClass, Count> counts;
-    for (const MorphSplitReport& s : t.splits) {
+    std::set<std::string> joinedHere;
+    for (const MorphSplitReport& s : t.splits)
+        if (s.joined) joinedHere.insert(s.lemma + " " + s.target);
+    for (const MorphSplitReport& s : current.splits) {
         Count& c = counts[s.cls];
         ++c.pairs;
-        c.joined += s.joined;
+        const bool joined = joinedHere.count(s.lemma + " " + s.target) > 0;
+        c.joined += joined;
         const bool split = first(t.table, s.lemma).first != first(t.table, s.target).first;
         c.split += split;
         if (list == "all" || list == className(s.cls))
             std::printf("  %-20s %s -> %s  %u/%u forms shared%s%s\n", className(s.cls).c_str(),
                         u8(s.lemma).c_str(), u8(s.target).c_str(), s.shared, s.size,
-                        s.joined ? ", joined" : "", split ? ", split" : "");
+                        joined ? ", joined" : "", split ? ", split" : "");
     }
     std::printf("splits of the dictionary (common words; \"split\": the two dictionary forms "
                 "have different lemma numbers):\n");
@@ -114,7 +126,9 @@ std::string canonical(const std::unordered_map<std::string, std::string>& m, std
     return l;
 }
 
-void measureBook(const Tables& t, const Tables& plain, const std::string& folder, size_t misses) {
+// t: the measured tables; current: the rules' splits; plain: the dictionary's own readings.
+void measureBook(const Tables& t, const Tables& current, const Tables& plain,
+                 const std::string& folder, size_t misses) {
     const Corpus c = readCorpus(folder);
     if (c.tokens.empty()) {
         std::printf("\n%s: no pages\n", folder.c_str());
@@ -122,8 +136,8 @@ void measureBook(const Tables& t, const Tables& plain, const std::string& folder
     }
     std::unordered_map<std::string, size_t> freq;
     for (const std::string& w : c.tokens) ++freq[w];
-    const auto pieces = pieceMap(t, true);
-    const auto oneWord = pieceMap(t, false);
+    const auto pieces = pieceMap(current, true);
+    const auto oneWord = pieceMap(current, false);
 
     struct Word {
         std::string text;
@@ -233,12 +247,11 @@ void measureBook(const Tables& t, const Tables& plain, const std::string& folder
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc), books;
-    bool before = false;
-    std::string list;
+    std::string before, list;
     size_t misses = 40;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--before")
-            before = true;
+        if (args[i] == "--before" && i + 1 < args.size())
+            before = args[++i];
         else if (args[i] == "--list" && i + 1 < args.size())
             list = args[++i];
         else if (args[i] == "--misses" && i + 1 < args.size())
@@ -248,14 +261,11 @@ int main(int argc, char** argv) {
     }
     if (books.empty()) books = {MORPH_SAMPLE_BOOK, kManualFolder};
 
-    Tables t, plain;
-    if (!load(t, !before)) return 1;
-    if (before) {
-        plain.table = t.table;
-    } else if (!load(plain, false)) {
-        return 1;
-    }
-    printSplits(t, list);
-    for (const std::string& b : books) measureBook(t, plain, b, misses);
+    Tables current, plain, older;
+    if (!load(current, true) || !load(plain, false)) return 1;
+    if (!before.empty() && !load(older, false, before)) return 1;
+    const Tables& measured = before.empty() ? current : older;
+    printSplits(current, measured, list);
+    for (const std::string& b : books) measureBook(measured, current, plain, b, misses);
     return 0;
 }
