@@ -529,10 +529,10 @@ public:
     // Verb forms that the dictionary lists as words of their own are joined to their verb,
     // which becomes the first lemma of all their forms: present forms of verbs in -АВАТЬ that
     // the verb's entry lacks (СОЗДАЕТСЯ to СОЗДАВАТЬСЯ), and imperatives listed alone, joined
-    // to the verb of their present stem (СКАЖИ to СКАЗАТЬ through СКАЖУТ). A headword that
-    // merely spells a form of another paradigm is not joined: most are words of their own
-    // (ЧЕРНИЛ, ПРАВИЛ, ВОРОТА, ЦВЕТЫ), and the supplement joins the rest (КРАЯ, ЗВЕЗДЫ).
-    // Expects the candidates sorted; leaves them sorted.
+    // to the verb of their present stem (СКАЖИ to СКАЗАТЬ through СКАЖУТ). Pieces of another
+    // lemma's paradigm are joined to it by the classes of morph_split.h (МИНУТ to МИНУТА,
+    // ПРАВИЛ to ПРАВИЛО, never to ПРАВИТЬ); the supplement joins what those miss (КРАЯ,
+    // ЗВЕЗДЫ). Expects the candidates sorted; leaves them sorted.
     void addJoins() {
         const size_t forms = m_forms.size(), lemmas = m_lemmas.size();
         m_formStart.assign(forms + 1, 0);
@@ -594,8 +594,7 @@ public:
             // ПАРА through ПАР). Of two nouns holding each other (ПАР, ПАРА; ДЕСЯТОК,
             // ДЕСЯТКА), only the forms both share: a form of one alone (ПАРОВ) tells them apart.
             if (i == m_formStart[c.form] && !pieces.empty() && pieces[c.lemma] != MorphTable::kNone &&
-                (!m_sharedOnly[c.lemma] ||
-                 holds(c.form, pieces[c.lemma])))
+                (!m_sharedOnly[c.lemma] || holds(c.form, pieces[c.lemma])))
                 add(c.form, pieces[c.lemma], kPrioJoined);
         }
         if (m_cands.size() != n) sortCandidates();
