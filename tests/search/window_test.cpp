@@ -247,7 +247,7 @@ TEST_F(Search, TheDictionaryFormFindsAndMarksEveryForm) {
     forEachCountedWord(plain, countedTextStart(plain), [&](size_t s, size_t l, uint32_t) {
         occurrences += forms.count(upperCp1251(plain.substr(s, l)));
     });
-    EXPECT_GE(occurrences, 8u);
+    EXPECT_GE(occurrences, forms.size());
     EXPECT_EQ(marks, occurrences);
 }
 
