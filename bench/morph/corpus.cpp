@@ -13,8 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// UTF-8 text, or Windows-1251 where it is not valid UTF-8 (two pages of the sample book).
 void addTokens(Corpus& c, const std::string& utf8) {
-    const std::string text = upperCp1251(utf8ToCp1251(utf8));
+    const std::string text = upperCp1251(isValidUtf8(utf8) ? utf8ToCp1251(utf8) : utf8);
     forEachCountedWord(text, 0, [&](size_t start, size_t len, uint32_t) {
         c.tokens.push_back(text.substr(start, len));
     });

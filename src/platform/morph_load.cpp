@@ -31,7 +31,8 @@ MorphSources morphDefaultSources() {
     return s;
 }
 
-std::string loadMorphTable(const MorphSources& src, MorphTable& out) {
+std::string loadMorphTable(const MorphSources& src, MorphTable& out,
+                           const MorphBuildOptions& options) {
     std::string aff, dic, sup, ovr, frq;
     for (auto [path, bytes] : {std::pair{&src.affPath, &aff},
                                {&src.dicPath, &dic},
@@ -47,7 +48,7 @@ std::string loadMorphTable(const MorphSources& src, MorphTable& out) {
         return src.frequencyPath + ": " + e;
     LemmaNumbers numbers;
     if (std::string e = numbers.parse(ovr); !e.empty()) return src.overridesPath + ": " + e;
-    if (std::string e = buildMorphTable(affix, dic, supplement, numbers, out); !e.empty())
+    if (std::string e = buildMorphTable(affix, dic, supplement, numbers, out, options); !e.empty())
         return "building the tables: " + e;
     return {};
 }

@@ -16,7 +16,8 @@ MorphSources morphDefaultSources();
 
 // Reads and builds the tables from the given files (no cache). Returns an empty string on
 // success, otherwise a message naming the file and what is wrong.
-std::string loadMorphTable(const MorphSources& src, MorphTable& out);
+std::string loadMorphTable(const MorphSources& src, MorphTable& out,
+                           const MorphBuildOptions& options = {});
 
 // The process-wide tables, loaded on the first call (thread-safe), through the cache file in
 // morphCacheFolder(). Null when they cannot be loaded; morphLoadError() then says why.

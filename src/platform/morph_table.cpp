@@ -1,5 +1,6 @@
 #include "platform/morph_table.h"
 
+#include "platform/morph_split.h"
 #include "platform/text.h"
 
 #include <algorithm>
@@ -222,15 +223,6 @@ bool isCapital(unsigned char c) { return (c >= 0xC0 && c <= 0xDF) || c == 0xA8; 
 // imperatives listed as words of their own ("выбери/B", "скажи/B").
 constexpr char kImperativeFlag = 'B';
 
-// An infinitive (upper case): the lemma of a verb.
-bool isVerbLemma(std::string_view key) {
-    static const std::string kEnds[] = {w1251("ТЬ"),   w1251("ТИ"),   w1251("ЧЬ"),
-                                        w1251("ТЬСЯ"), w1251("ТИСЬ"), w1251("ЧЬСЯ")};
-    for (const std::string& e : kEnds)
-        if (key.ends_with(e)) return true;
-    return false;
-}
-
 // The infinitive of a verb in -АВАТЬ(СЯ) whose present form the word is (СОЗДАЕТСЯ ->
 // СОЗДАВАТЬСЯ, ДАЮТ -> ДАВАТЬ: the present drops the ВА), or empty.
 std::string avatOfPresent(std::string_view key) {
@@ -269,8 +261,9 @@ class Builder {
 public:
     // The tables are sized from the dictionary's size (about one form per two bytes of it), so
     // that they rarely grow while it is read.
-    Builder(const AffixSet& aff, MorphArrays& out, size_t dicBytes)
-        : m_aff(aff), m_out(out), m_forms(dicBytes / 2), m_lemmas(dicBytes / 16) {
+    Builder(const AffixSet& aff, MorphArrays& out, size_t dicBytes, const MorphBuildOptions& options)
+        : m_aff(aff), m_out(out), m_options(options), m_forms(dicBytes / 2),
+          m_lemmas(dicBytes / 16) {
         m_out.textArena.push_back('\0'); // offset 0 is the empty text
     }
 
@@ -304,13 +297,15 @@ public:
         // A verb's imperatives rank after the other readings of common words: МЫСЛИ is far
         // more often the noun's plural than the verb's imperative.
         std::unordered_set<std::string> imperatives;
-        const bool verb = !name && isVerbLemma(lemmaKey);
+        const bool verb = !name && morphIsInfinitive(lemmaKey);
         if (verb && flags.find(kImperativeFlag) != std::string_view::npos)
             m_aff.expand(word, std::string_view(&kImperativeFlag, 1),
                          [&](std::string_view f) { imperatives.insert(morphKey(upperCp1251(f))); });
         if (!name && !verb && flags == std::string_view(&kImperativeFlag, 1))
             m_imperativeEntries.push_back(lemma);
         if (flags.empty()) m_flaglessEntries.push_back(lemma);
+        if (m_inflected.size() <= lemma) m_inflected.resize(lemma + 1, false);
+        if (!flags.empty()) m_inflected[lemma] = true;
         m_aff.expand(word, flags, [&](std::string_view f) {
             if (f.empty() || f.size() > 255) return;
             const uint32_t form = formOf(f);
@@ -332,6 +327,7 @@ public:
         for (size_t rank = 0; rank < s.lexemes.size(); ++rank) {
             const SupplementLexeme& lx = s.lexemes[rank];
             const uint32_t lemma = lemmaOf(lx.lemma);
+            markLexeme(lemma);
             add(formOf(lx.lemma), lemma, uint32_t(rank));
             for (const std::string& f : lx.forms) add(formOf(f), lemma, uint32_t(rank));
             for (const std::string& j : lx.joins) {
@@ -340,6 +336,7 @@ public:
                     return "supplement line " + std::to_string(lx.line) + ": \"" +
                            cp1251ToUtf8(j) + "\" is not a dictionary lemma";
                 joins[joined].push_back({lemma, uint32_t(rank)});
+                markLexeme(joined);
             }
         }
         const size_t n = m_cands.size();
@@ -351,6 +348,11 @@ public:
             for (const auto& [lemma, rank] : it->second) add(c.form, lemma, rank);
         }
         return {};
+    }
+
+    void markLexeme(uint32_t lemma) {
+        if (m_lexeme.size() <= lemma) m_lexeme.resize(lemma + 1, false);
+        m_lexeme[lemma] = true;
     }
 
     // Lemmas made so far come from dictionary-format entries; the supplement's lexemes may
@@ -368,6 +370,8 @@ public:
 
         m_paradigm.resize(lemmas, 0);
         m_common.resize(lemmas, false);
+        m_lexeme.resize(lemmas, false);
+        m_inflected.resize(lemmas, false);
         m_frequencyClass.assign(lemmas, 0);
         for (uint32_t l = 0; l < lemmas; ++l)
             if (const auto it = frequency.find(std::string(m_lemmas.key(l)));
@@ -506,12 +510,18 @@ public:
             m_formStart[form], m_formStart[form + 1] - m_formStart[form]);
     }
 
+    bool holds(uint32_t form, uint32_t lemma) const {
+        for (const Candidate& c : readings(form))
+            if (c.lemma == lemma) return true;
+        return false;
+    }
+
     // The first verb other than `lemma` whose paradigm holds the form as one of its own
     // non-headword forms; or kNone.
     uint32_t verbOf(uint32_t form, uint32_t lemma) const {
         for (const Candidate& c : readings(form))
             if (c.lemma != lemma && (c.prio == kPrioOther || c.prio == kPrioImperative) &&
-                m_common[c.lemma] && isVerbLemma(m_lemmas.key(c.lemma)))
+                m_common[c.lemma] && morphIsInfinitive(m_lemmas.key(c.lemma)))
                 return c.lemma;
         return MorphTable::kNone;
     }
@@ -519,16 +529,17 @@ public:
     // Verb forms that the dictionary lists as words of their own are joined to their verb,
     // which becomes the first lemma of all their forms: present forms of verbs in -АВАТЬ that
     // the verb's entry lacks (СОЗДАЕТСЯ to СОЗДАВАТЬСЯ), and imperatives listed alone, joined
-    // to the verb of their present stem (СКАЖИ to СКАЗАТЬ through СКАЖУТ). A headword that
-    // merely spells a form of another paradigm is not joined: most are words of their own
-    // (ЧЕРНИЛ, ПРАВИЛ, ВОРОТА, ЦВЕТЫ), and the supplement joins the rest (КРАЯ, ЗВЕЗДЫ).
-    // Expects the candidates sorted; leaves them sorted.
+    // to the verb of their present stem (СКАЖИ to СКАЗАТЬ through СКАЖУТ). Pieces of another
+    // lemma's paradigm are joined to it by the classes of morph_split.h (МИНУТ to МИНУТА,
+    // ПРАВИЛ to ПРАВИЛО, never to ПРАВИТЬ); the supplement joins what those miss (КРАЯ,
+    // ЗВЕЗДЫ). Expects the candidates sorted; leaves them sorted.
     void addJoins() {
         const size_t forms = m_forms.size(), lemmas = m_lemmas.size();
         m_formStart.assign(forms + 1, 0);
         for (const Candidate& c : m_cands) ++m_formStart[c.form + 1];
         for (size_t f = 0; f < forms; ++f) m_formStart[f + 1] += m_formStart[f];
 
+        std::sort(m_imperativeEntries.begin(), m_imperativeEntries.end());
         std::vector<uint32_t> target(lemmas, MorphTable::kNone);
         for (uint32_t s = m_supplementLemmas; s < m_entryLemmas; ++s) {
             if (!m_common[s]) continue;
@@ -571,14 +582,105 @@ public:
                 target[s] = l;
         }
 
+        const std::vector<uint32_t> pieces = splitTargets();
+
         const size_t n = m_cands.size();
         for (size_t i = 0; i < n; ++i) {
             const Candidate c = m_cands[i];
             if (c.prio >= kPrioHeadword && target[c.lemma] != MorphTable::kNone)
                 add(c.form, target[c.lemma], kPrioJoined);
+            // A piece of another lemma's paradigm gives that lemma the forms it is the first
+            // lemma of; forms another word has first keep it (ПАРОМ, the ferry, is no form of
+            // ПАРА through ПАР). Of two nouns holding each other (ПАР, ПАРА; ДЕСЯТОК,
+            // ДЕСЯТКА), only the forms both share: a form of one alone (ПАРОВ) tells them apart.
+            if (i == m_formStart[c.form] && !pieces.empty() && pieces[c.lemma] != MorphTable::kNone &&
+                (!m_sharedOnly[c.lemma] || holds(c.form, pieces[c.lemma])))
+                add(c.form, pieces[c.lemma], kPrioJoined);
         }
         if (m_cands.size() != n) sortCandidates();
         std::vector<uint32_t>().swap(m_formStart);
+    }
+
+    // The tables being built as the split finder reads them: each form's readings in order and
+    // each lemma's dictionary paradigm.
+    class Lexicon : public MorphLexicon {
+    public:
+        explicit Lexicon(const Builder& b) : m_b(b) {
+            const size_t forms = b.m_forms.size(), lemmas = b.m_lemmas.size();
+            m_readingStart.assign(forms + 1, 0);
+            m_readings.reserve(b.m_cands.size());
+            m_paraStart.assign(lemmas + 1, 0);
+            for (const Candidate& c : b.m_cands) {
+                m_readings.push_back(c.lemma);
+                ++m_readingStart[c.form + 1];
+                if (c.prio >= kPrioHeadword) ++m_paraStart[c.lemma + 1];
+            }
+            for (size_t f = 0; f < forms; ++f) m_readingStart[f + 1] += m_readingStart[f];
+            for (size_t l = 0; l < lemmas; ++l) m_paraStart[l + 1] += m_paraStart[l];
+            m_para.resize(m_paraStart.back());
+            std::vector<uint32_t> fill(m_paraStart.begin(), m_paraStart.end() - 1);
+            for (const Candidate& c : b.m_cands)
+                if (c.prio >= kPrioHeadword) m_para[fill[c.lemma]++] = c.form;
+            // One entry per form: a lemma of several entries repeats them.
+            for (size_t l = 0; l < lemmas; ++l) {
+                auto from = m_para.begin() + m_paraStart[l], to = m_para.begin() + m_paraStart[l + 1];
+                std::sort(from, to);
+                m_paraEnd.push_back(uint32_t(std::unique(from, to) - m_para.begin()));
+            }
+        }
+        size_t lemmaCount() const override { return m_b.m_lemmas.size(); }
+        std::string_view lemmaKey(uint32_t l) const override { return m_b.m_lemmas.key(l); }
+        std::string_view formKey(uint32_t f) const override { return m_b.m_forms.key(f); }
+        uint32_t findForm(std::string_view key) const override { return m_b.m_forms.find(key); }
+        std::span<const uint32_t> readings(uint32_t f) const override {
+            return std::span<const uint32_t>(m_readings)
+                .subspan(m_readingStart[f], m_readingStart[f + 1] - m_readingStart[f]);
+        }
+        std::span<const uint32_t> paradigm(uint32_t l) const override {
+            return std::span<const uint32_t>(m_para).subspan(m_paraStart[l],
+                                                             m_paraEnd[l] - m_paraStart[l]);
+        }
+        bool dictionaryWord(uint32_t l) const override {
+            return l >= m_b.m_supplementLemmas && l < m_b.m_entryLemmas && !m_b.m_lexeme[l] &&
+                   !std::binary_search(m_b.m_imperativeEntries.begin(),
+                                       m_b.m_imperativeEntries.end(), l);
+        }
+        bool common(uint32_t l) const override { return m_b.m_common[l]; }
+        bool flagless(uint32_t l) const override { return !m_b.m_inflected[l]; }
+        uint8_t frequencyClass(uint32_t l) const override { return m_b.m_frequencyClass[l]; }
+        bool ranksBefore(uint32_t a, uint32_t b) const override { return m_b.precedes(a, b); }
+
+    private:
+        const Builder& m_b;
+        std::vector<uint32_t> m_readingStart, m_readings, m_paraStart, m_para, m_paraEnd;
+    };
+
+    // For each lemma, the lemma its forms join as a piece of that paradigm (docs/morph.md), or
+    // kNone; empty when none are joined. Chains (a piece of a piece) end at the last lemma.
+    std::vector<uint32_t> splitTargets() {
+        if (!m_options.joinSplits && !m_options.splits) return {};
+        std::vector<MorphSplit> splits = findMorphSplits(Lexicon(*this));
+        std::vector<uint32_t> to;
+        if (m_options.joinSplits) {
+            to.assign(m_lemmas.size(), MorphTable::kNone);
+            m_sharedOnly.assign(m_lemmas.size(), false);
+            for (const MorphSplit& s : splits)
+                if (s.joined && to[s.lemma] == MorphTable::kNone) {
+                    to[s.lemma] = s.target;
+                    m_sharedOnly[s.lemma] = s.cls == MorphSplitClass::SharedNouns;
+                }
+            for (uint32_t& t : to)
+                for (int step = 0; step < 8 && t != MorphTable::kNone && to[t] != MorphTable::kNone; ++step)
+                    t = to[t];
+        }
+        if (m_options.splits) {
+            m_options.splits->clear();
+            for (const MorphSplit& s : splits)
+                m_options.splits->push_back({std::string(m_lemmas.key(s.lemma)),
+                                             std::string(m_lemmas.key(s.target)), s.cls,
+                                             s.joined && m_options.joinSplits, s.shared, s.size});
+        }
+        return to;
     }
 
     uint32_t addText(std::string_view s) {
@@ -590,6 +692,7 @@ public:
 
     const AffixSet& m_aff;
     MorphArrays& m_out;
+    const MorphBuildOptions& m_options;
     Interner m_forms;
     Interner m_lemmas;
     std::vector<Candidate> m_cands;
@@ -598,6 +701,9 @@ public:
     size_t m_entryLemmas = 0; // lemma ids below this come from dictionary-format entries
     std::vector<uint32_t> m_paradigm; // forms the lemma's dictionary entries make (repeats count)
     std::vector<bool> m_common;       // the lemma has a lower-case (common word) entry
+    std::vector<bool> m_lexeme;       // a supplement line makes or joins the lemma
+    std::vector<bool> m_inflected;    // an entry of the lemma has flags
+    std::vector<bool> m_sharedOnly;   // a piece joined by the forms both lemmas share
     // 0 for lemmas counted fewer than 4 times in the frequency list, else a class per two
     // bits of the count (4-7, 8-31, 32-127, 128-511, ...), so that chance differences of a
     // few tokens do not reorder readings.
@@ -611,18 +717,20 @@ public:
 } // namespace
 
 std::string buildMorphTable(const AffixSet& aff, std::string_view dic, const Supplement& supplement,
-                            const LemmaNumbers& numbers, MorphTable& out) {
+                            const LemmaNumbers& numbers, MorphTable& out,
+                            const MorphBuildOptions& options) {
     auto arrays = std::make_shared<MorphArrays>();
-    if (std::string e = buildMorphArrays(aff, dic, supplement, numbers, *arrays); !e.empty())
+    if (std::string e = buildMorphArrays(aff, dic, supplement, numbers, *arrays, options); !e.empty())
         return e;
     out = MorphTable::of(std::move(arrays));
     return out.validate();
 }
 
 std::string buildMorphArrays(const AffixSet& aff, std::string_view dic, const Supplement& supplement,
-                             const LemmaNumbers& numbers, MorphArrays& out) {
+                             const LemmaNumbers& numbers, MorphArrays& out,
+                             const MorphBuildOptions& options) {
     out = MorphArrays();
-    Builder b(aff, out, dic.size());
+    Builder b(aff, out, dic.size(), options);
     // Supplement entries come first so that their spellings are the ones shown.
     for (const SupplementEntry& e : supplement.entries) b.addEntry(e.word, e.flags);
     b.markSupplementEntries();

@@ -12,6 +12,7 @@
 
 #include "platform/morph_affix.h"
 #include "platform/morph_number.h"
+#include "platform/morph_split.h"
 #include "platform/morph_supplement.h"
 
 #include <cstdint>
@@ -136,16 +137,31 @@ struct MorphTable {
     std::string validate() const;
 };
 
+// A split as the builder reports it (the benchmark prints them): lemmas by their keys.
+struct MorphSplitReport {
+    std::string lemma, target;
+    MorphSplitClass cls;
+    bool joined;
+    uint16_t shared, size;
+};
+
+struct MorphBuildOptions {
+    // Pieces of another lemma's paradigm join it (off only to measure what the joins change).
+    bool joinSplits = true;
+    // When set, receives every split the builder found.
+    std::vector<MorphSplitReport>* splits = nullptr;
+};
+
 // Builds the table from the parsed affix file, the dictionary text (UTF-8 .dic) and the
 // supplement. Returns an empty string on success, otherwise what is wrong.
 std::string buildMorphTable(const AffixSet& aff, std::string_view dicUtf8,
                             const Supplement& supplement, const LemmaNumbers& numbers,
-                            MorphTable& out);
+                            MorphTable& out, const MorphBuildOptions& options = {});
 
 // The same, into arrays of one's own (the tests damage them).
 std::string buildMorphArrays(const AffixSet& aff, std::string_view dicUtf8,
                              const Supplement& supplement, const LemmaNumbers& numbers,
-                             MorphArrays& out);
+                             MorphArrays& out, const MorphBuildOptions& options = {});
 
 uint32_t morphKeyHash(std::string_view key);
 

@@ -53,7 +53,23 @@ TEST_F(MorphDictionary, FirstLemmas) {
         {"ИХ", "ОНИ"},
         {"ВСЕХ", "ВЕСЬ"},
         {"ЭТОЙ", "ЭТОТ"},
-        {"ЭТО", "ЭТО"},                   // not merged into ЭТОТ, ЧТО, ТОТ, ВЕСЬ
+        {"ЭТО", "ЭТОТ"},                  // the pronoun declines as ЭТОТ (ЭТОГО, ЭТОМ)
+        {"ТЕМ", "ТЕМ"},                   // not merged into ТОТ, nor ТЕМА's genitive plural
+        {"ПЛАНЕТЫ", "ПЛАНЕТА"},           // splits joined: nouns holding each other ...
+        {"ПЛАНЕТ", "ПЛАНЕТА"},
+        {"ПАРОВ", "ПАР"},                 // ... by the forms both share only
+        {"МИНУТ", "МИНУТА"},              // ... genitive plurals listed alone
+        {"ТЕЛ", "ТЕЛО"},
+        {"ОКОН", "ОКНО"},
+        {"ПРАВИЛ", "ПРАВИЛО"},            // ... of the noun, never of a verb
+        {"ДЕЛ", "ДЕЛО"},
+        {"ЧЕРНИЛ", "ЧЕРНИЛА"},
+        {"СТАТЕЙ", "СТАТЬЯ"},
+        {"ДАЛЕКИ", "ДАЛЕКИЙ"},            // ... short forms listed alone
+        {"ЧУМНОЙ", "ЧУМНЫЙ"},             // ... adjectives sharing most forms
+        {"ДИНАМИКА", "ДИНАМИКА"},         // homonyms stay apart
+        {"ПОЙМУ", "ПОЙМУ"},               // a verb form is no case form of ПОЙМА
+        {"ТЕПЛО", "ТЕПЛО"},               // adverbs stay apart from the adjective
         {"ЧЕМ", "ЧЕМ"},
         {"ТЕМ", "ТЕМ"},
         {"ВСЕГО", "ВСЕГО"},

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace {
@@ -367,6 +368,104 @@ TEST(MorphTable, JoinsAndYoSpellings) {
     EXPECT_EQ(f.forms("все"), (V{"ВСЕ", "ВСЁ"}));
     EXPECT_EQ(f.forms("четырехвесельный"),
               (V{"ЧЕТЫРЕХВЕСЕЛЬНЫЙ", "ЧЕТЫРЁХВЁСЕЛЬНЫЙ", "ЧЕТЫРЕХВЁСЕЛЬНЫЙ"})); // byte order
+}
+
+// A dictionary with the pieces hunspell-ru lists as lemmas of their own.
+const char* kSplitAff = R"(SET UTF-8
+SFX F Y 9
+SFX F   а    ы    а
+SFX F   а    е    а
+SFX F   а    у    а
+SFX F   а    ой   а
+SFX F   а    ам   а
+SFX F   а    ами  а
+SFX F   а    ах   а
+SFX F   а    0    а
+SFX F   а    а    а
+SFX K Y 9
+SFX K   0    а    .
+SFX K   0    у    .
+SFX K   0    ом   .
+SFX K   0    е    .
+SFX K   0    ы    .
+SFX K   0    ов   .
+SFX K   0    ам   .
+SFX K   0    ами  .
+SFX K   0    ах   .
+SFX L Y 7
+SFX L   о    а    о
+SFX L   о    у    о
+SFX L   о    ом   о
+SFX L   о    е    о
+SFX L   о    ам   о
+SFX L   о    ами  о
+SFX L   о    ах   о
+SFX T Y 3
+SFX T   ить  ил   ить
+SFX T   ить  ила  ить
+SFX T   ить  или  ить
+SFX A Y 4
+SFX A   ий   ого  ий
+SFX A   ий   ому  ий
+SFX A   ий   ими  ий
+SFX A   ий   ая   ий
+)";
+
+TEST(MorphTable, PiecesOfAParadigmJoinItsLemmaHomonymsStayApart) {
+    const AffixSet a = parsed(kSplitAff);
+    Supplement s;
+    ASSERT_EQ(s.parse("тем:\n"), "");
+    std::vector<MorphSplitReport> splits;
+    MorphBuildOptions o;
+    o.splits = &splits;
+    MorphTable t;
+    const std::string dic = "14\nпланета/F\nпланет/K\nтело/L\nтел\nокно/L\nокон\nправило/L\n"
+                            "править/T\nправил\nдалекий/A\nдалеки\nряд/K\nрядом\nтема/F\nтем\n";
+    ASSERT_EQ(buildMorphTable(a, dic, s, LemmaNumbers(), t, o), "");
+    auto first = [&](const char* w) {
+        const uint32_t f = t.find(morphKey(w1251(w)));
+        return f == MorphTable::kNone ? std::string() : u(t.lemmaDisplay(t.lemmasOf(f)[0]));
+    };
+    const struct {
+        const char* word;
+        const char* lemma;
+    } cases[] = {
+        {"ПЛАНЕТЫ", "ПЛАНЕТА"}, {"ПЛАНЕТ", "ПЛАНЕТА"}, // nouns holding each other ...
+        {"ПЛАНЕТОВ", "ПЛАНЕТ"},                       // ... by the forms both share
+        {"ТЕЛ", "ТЕЛО"},        {"ОКОН", "ОКНО"},     // genitive plurals listed alone
+        {"ПРАВИЛ", "ПРАВИЛО"},                        // of the noun, not the verb
+        {"ПРАВИЛА", "ПРАВИЛО"}, {"ПРАВИЛИ", "ПРАВИТЬ"},
+        {"ДАЛЕКИ", "ДАЛЕКИЙ"},                        // a short form
+        {"РЯДОМ", "РЯДОМ"},                           // an adverb stays apart
+        {"ТЕМ", "ТЕМ"},                               // a word of the supplement's own
+    };
+    for (const auto& c : cases) EXPECT_EQ(first(c.word), c.lemma) << c.word;
+    // The joined forms are given with their new lemma (the invariant the search depends on).
+    std::vector<std::string> planet;
+    for (uint32_t l : t.lemmasNumbered(morphHashNumber(morphKey(w1251("ПЛАНЕТА")))))
+        for (uint32_t f : t.formsOf(l)) planet.push_back(u(t.formKey(f)));
+    for (const char* w : {"ПЛАНЕТ", "ПЛАНЕТЫ", "ПЛАНЕТАМИ"})
+        EXPECT_NE(std::find(planet.begin(), planet.end(), w), planet.end()) << w;
+
+    std::map<std::string, std::pair<MorphSplitClass, bool>> byPiece;
+    for (const MorphSplitReport& r : splits)
+        byPiece[u(r.lemma) + ">" + u(r.target)] = {r.cls, r.joined};
+    using C = MorphSplitClass;
+    const std::map<std::string, std::pair<MorphSplitClass, bool>> expected = {
+        {"ПЛАНЕТ>ПЛАНЕТА", {C::SharedNouns, true}},
+        {"ТЕЛ>ТЕЛО", {C::GenitivePlural, true}},
+        {"ОКОН>ОКНО", {C::GenitivePlural, true}},
+        {"ПРАВИЛ>ПРАВИЛО", {C::GenitivePlural, true}},
+        {"ДАЛЕКИ>ДАЛЕКИЙ", {C::ShortForm, true}},
+        {"РЯДОМ>РЯД", {C::Adverb, false}},
+    };
+    EXPECT_EQ(byPiece, expected);
+
+    // Without the joins every piece keeps its lemma.
+    o.joinSplits = false;
+    ASSERT_EQ(buildMorphTable(a, dic, s, LemmaNumbers(), t, o), "");
+    EXPECT_EQ(first("ТЕЛ"), "ТЕЛ");
+    EXPECT_EQ(first("ПРАВИЛ"), "ПРАВИЛ");
 }
 
 TEST(MorphTable, SupplementErrorsAndForbiddenEntries) {

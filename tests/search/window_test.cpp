@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <regex>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -213,6 +214,41 @@ TEST_F(Search, OpenedResultMarksEveryFormWithArrows) {
     emit form->Viewer->hotSpotClicked("#word1");
     settle();
     EXPECT_EQ(form->Viewer->scrollPosition(), atFirst);
+}
+
+TEST_F(Search, TheDictionaryFormFindsAndMarksEveryForm) {
+    // The dictionary lists ПЛАНЕТ as a noun of its own whose forms are those of ПЛАНЕТА: the
+    // query of any form finds the same nine pages, and the page marks every form.
+    open(sampleBook(), "t_srch_f");
+    search("планеты", false);
+    const std::string plural = readUser("search1.htm");
+    search("планета", false);
+    const std::string page = readUser("search1.htm");
+    EXPECT_EQ(page, plural);
+    size_t documents = 0;
+    for (size_t at = page.find("<p><a href="); at != std::string::npos;
+         at = page.find("<p><a href=", at + 1))
+        ++documents;
+    EXPECT_EQ(documents, 9u);
+
+    openResult("11"); // 2.2. Планеты земной группы
+    const std::string shown = readUser("tmp.htm");
+    const std::regex mark("<font color=\"#ff0000\"><b>([^<]*)</b></font>");
+    std::set<std::string> marked;
+    size_t marks = 0;
+    for (auto it = std::sregex_iterator(shown.begin(), shown.end(), mark);
+         it != std::sregex_iterator(); ++it, ++marks)
+        marked.insert(upperCp1251((*it)[1].str()));
+    const std::set<std::string> forms = {w1251("ПЛАНЕТА"), w1251("ПЛАНЕТЫ"), w1251("ПЛАНЕТ"),
+                                         w1251("ПЛАНЕТЕ"), w1251("ПЛАНЕТАМИ")};
+    EXPECT_EQ(marked, forms);
+    const std::string plain = std::regex_replace(shown, std::regex("<[^>]*>"), " ");
+    size_t occurrences = 0;
+    forEachCountedWord(plain, countedTextStart(plain), [&](size_t s, size_t l, uint32_t) {
+        occurrences += forms.count(upperCp1251(plain.substr(s, l)));
+    });
+    EXPECT_GE(occurrences, forms.size());
+    EXPECT_EQ(marks, occurrences);
 }
 
 TEST_F(Search, ResultsBeforeAnySearchAndAfterARestart) {
