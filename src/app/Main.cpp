@@ -239,7 +239,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (helpKey(event)) return true;
+    if (helpKey(watched, event)) return true;
     if (watched == ToolBar1 && event->type() == QEvent::Resize) {
         const int h = std::max(0, ToolBar1->height() - 4);
         for (QObject* child : ToolBar1->children())

@@ -212,7 +212,7 @@ class TForm1 : public QMainWindow {
 
     // Help (MainHelp.cpp): the help contexts of the tree and the viewer, the F1 key.
     void setUpHelp();
-    bool helpKey(QEvent* event); // true when the event was F1, now handled
+    bool helpKey(QObject* receiver, QEvent* event); // true when the event was F1, now handled
 
     // Comforts (MainComforts.cpp): keys, mouse buttons, zoom, the kept reading place.
     void buildComforts();

@@ -17,12 +17,13 @@ void TForm1::setUpHelp() {
     qApp->installEventFilter(this);
 }
 
-bool TForm1::helpKey(QEvent* event) {
+bool TForm1::helpKey(QObject* receiver, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier) return false;
-    const QWidget* part = QApplication::focusWidget();
-    if (!part) part = QApplication::activeWindow();
+    // The key goes to the part in focus.
+    const QWidget* part = qobject_cast<const QWidget*>(receiver);
+    if (!part) part = QApplication::focusWidget();
     const int context = helpContextOf(part);
     showHelp(context > 0 ? HelpCommand::Context : HelpCommand::Contents, context);
     return true;

@@ -35,7 +35,7 @@ QUrl targetUrl(std::string_view target1251, std::string_view workDir1251) {
 bool shellOpen(std::string_view target1251, std::string_view workDir1251) {
     if (hookSlot())
         return hookSlot()(ShellCall{ShellCall::Open, std::string(target1251), {},
-                                    std::string(workDir1251)});
+                                    std::string(workDir1251), {}});
     return QDesktopServices::openUrl(targetUrl(target1251, workDir1251));
 }
 

@@ -109,7 +109,7 @@ TEST(Help, CommandsAndF1OpenTheGuideAtTheSectionOfThePartInFocus) {
     EXPECT_EQ(shell.request(), helpEnv("60"));
     pressF1(form->Viewer);
     EXPECT_EQ(shell.request(), helpEnv("70"));
-    pressF1(form->ToolbarButton971); // a part without a context of its own: the contents
+    pressF1(form->ToolbarButton979); // a part without a context of its own: the contents
     EXPECT_EQ(shell.request(), helpEnv("contents"));
 
     form->Pop1FindInPage->trigger();

@@ -58,6 +58,18 @@ TEST(Office, PageReachesTheConverterAsUtf8) {
               "\xEF\xBB\xBF<meta charset=\"utf-8\"><meta charset='utf-8'>");
 }
 
+TEST(Office, TheLookGoesToWriterAsAStyleSheetTheHeadsOwnOverride) {
+    const std::string css = bodyStyleOf("Times New Roman", 14, "c00000");
+    EXPECT_EQ(css, "font-family: 'Times New Roman'; font-size: 14pt; color: #c00000");
+    // What would end the declaration or the sheet is left out of a face.
+    EXPECT_EQ(bodyStyleOf("A'b\";}</style>", 0, "zz"), "font-family: 'Ab/style'");
+    const std::string sheet = "<style type=\"text/css\">body { " + css + " }</style>";
+    EXPECT_EQ(writerPage("<HTML><Head><link rel=stylesheet href=a.css></head><p>x</p>", css),
+              "\xEF\xBB\xBF<HTML><Head>" + sheet + "<link rel=stylesheet href=a.css></head><p>x</p>");
+    EXPECT_EQ(writerPage("<header>h</header><p>x</p>", css),
+              "\xEF\xBB\xBF<head>" + sheet + "</head><header>h</header><p>x</p>");
+}
+
 TEST(Office, DocumentNameAvoidsOpenDocuments) {
     TempDir dir;
     const std::string user = readerPath(dir.path(), true);
