@@ -93,7 +93,7 @@ TEST(Office, WriterMakesADocumentWithThePicturesInside) {
               "<p><img src=\"image/GALAXY.JPG\"> <img src=\"image/phases.gif\"></p>"
               "<img src=\"image/lost.gif\"></font></BODY></HTML>");
     const std::string user = readerPath(dir.file("user"), true);
-    OfficeRequest request{user + "export.htm", user, user, dir.file("profile")};
+    OfficeRequest request{user + "export.htm", user, user, dir.file("profile"), {}};
     const OfficeResult result = convertForWriter(request);
     ASSERT_EQ(result.kind, OfficeResult::Done) << result.message;
     EXPECT_EQ(result.document, user + "export.odt");
@@ -109,7 +109,7 @@ TEST(Office, NoWordProcessor) {
     TempDir dir;
     dir.write("export.htm", "<p>x</p>");
     const std::string user = readerPath(dir.path(), true);
-    const OfficeResult result = convertForWriter({user + "export.htm", user, user, {}});
+    const OfficeResult result = convertForWriter({user + "export.htm", user, user, {}, {}});
     qunsetenv("EBOOK_OFFICE_PROGRAM");
     EXPECT_EQ(result.kind, OfficeResult::NoOffice);
 }
