@@ -134,13 +134,13 @@ TEST(Help, CommandsAndF1OpenTheGuideAtTheSectionOfThePartInFocus) {
     ASSERT_TRUE(printed);
     EXPECT_EQ(shell.request(), helpEnv("230"));
 
-    // The appearance dialog and the shop's windows.
+    // The appearance dialog and the shop's windows (the settings dialog, also 130, loads the
+    // settings modally as it is made, so it is left out here).
     struct Window {
         const char* request;
         std::function<QDialog*()> make;
     } windows[] = {
         {"120", [&] { return new TFParam(form.get()); }},
-        {"130", [&] { return new TPassForm(form.get()); }},
         {"130", [&] { return new TPsForm(form.get()); }},
         {"130", [&] { return new TSpisProd(form.get(), std::string()); }},
         {"130", [&] { return new TSpisProdDn(form.get()); }},

@@ -60,9 +60,9 @@ TEST(Office, PageReachesTheConverterAsUtf8) {
 
 TEST(Office, TheLookGoesToWriterAsAStyleSheetTheHeadsOwnOverride) {
     const std::string css = bodyStyleOf("Times New Roman", 14, "c00000");
-    EXPECT_EQ(css, "font-family: 'Times New Roman'; font-size: 14pt; color: #c00000");
+    EXPECT_EQ(css, "font-family: 'Times New Roman'; font-size: 14pt; color: #c00000;");
     // What would end the declaration or the sheet is left out of a face.
-    EXPECT_EQ(bodyStyleOf("A'b\";}</style>", 0, "zz"), "font-family: 'Ab/style'");
+    EXPECT_EQ(bodyStyleOf("A'b\";}</style>", 0, "zz"), "font-family: 'Ab/style';");
     const std::string sheet = "<style type=\"text/css\">body { " + css + " }</style>";
     EXPECT_EQ(writerPage("<HTML><Head><link rel=stylesheet href=a.css></head><p>x</p>", css),
               "\xEF\xBB\xBF<HTML><Head>" + sheet + "<link rel=stylesheet href=a.css></head><p>x</p>");
