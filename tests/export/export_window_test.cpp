@@ -20,12 +20,12 @@
 #include <QElapsedTimer>
 #include <QPrinter>
 #include <QProcess>
-#include <QUrl>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <filesystem>
-#include <regex>
 #include <gtest/gtest.h>
+#include <regex>
 
 namespace fs = std::filesystem;
 
@@ -92,15 +92,16 @@ QPointF pageOrigin(const std::string& pdf) {
     if (!std::regex_search(pdf, box, media)) return {-1, -1};
     const double height = std::stod(box[2].str());
     const std::regex flate("/Filter /FlateDecode\\s*>>\\s*stream\\r?\\n");
-    for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), flate); it != std::sregex_iterator();
-         ++it) {
+    for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), flate);
+         it != std::sregex_iterator(); ++it) {
         const size_t from = size_t(it->position() + it->length());
         const size_t to = pdf.find("endstream", from);
         if (to == std::string::npos) break;
         QByteArray packed("\0\1\0\0", 4); // qUncompress's size hint; it grows as needed
         packed += QByteArray(pdf.data() + from, qsizetype(to - from));
         const std::string content = qUncompress(packed).toStdString();
-        const std::regex matrix("([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) cm");
+        const std::regex matrix(
+            "([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) cm");
         std::smatch m;
         if (content.find(" Tf") == std::string::npos && content.find(" re") == std::string::npos)
             continue; // not a page's content
@@ -186,8 +187,8 @@ std::string documentAsHtml(const TempDir& dir, const std::string& document) {
                  {QStringLiteral("-env:UserInstallation=") +
                       QUrl::fromLocalFile(QString::fromStdString(dir.file("profile"))).toString(),
                   QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                  QStringLiteral("--convert-to"), QStringLiteral("html"), QStringLiteral("--outdir"),
-                  QString::fromStdString(dir.file("back")),
+                  QStringLiteral("--convert-to"), QStringLiteral("html"),
+                  QStringLiteral("--outdir"), QString::fromStdString(dir.file("back")),
                   QString::fromStdString(nativePath(document))});
     if (!office.waitForFinished(240000)) return {};
     return dir.read("back/" + fs::path(nativePath(document)).stem().string() + ".html");

@@ -65,7 +65,8 @@ TEST(Office, TheLookGoesToWriterAsAStyleSheetTheHeadsOwnOverride) {
     EXPECT_EQ(bodyStyleOf("A'b\";}</style>", 0, "zz"), "font-family: 'Ab/style';");
     const std::string sheet = "<style type=\"text/css\">body { " + css + " }</style>";
     EXPECT_EQ(writerPage("<HTML><Head><link rel=stylesheet href=a.css></head><p>x</p>", css),
-              "\xEF\xBB\xBF<HTML><Head>" + sheet + "<link rel=stylesheet href=a.css></head><p>x</p>");
+              "\xEF\xBB\xBF<HTML><Head>" + sheet +
+                  "<link rel=stylesheet href=a.css></head><p>x</p>");
     EXPECT_EQ(writerPage("<header>h</header><p>x</p>", css),
               "\xEF\xBB\xBF<head>" + sheet + "</head><header>h</header><p>x</p>");
 }
