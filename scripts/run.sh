@@ -11,6 +11,10 @@ if [[ -x $out/tools/bookmake/bookmake && -d samples/book ]]; then
   # keeps the book's user folder (bookmarks, search history).
   "$out/tools/bookmake/bookmake" install samples/book "$out/sample/book" >/dev/null
   cp -n samples/program/* "$out/sample/book/" 2>/dev/null || true
+  # The reader's guide, which the help commands and F1 open, beside the help file.
+  if [[ -d samples/guide ]]; then
+    "$out/tools/bookmake/bookmake" install samples/guide "$out/sample/book/guide" >/dev/null
+  fi
 fi
 # The colour schemes (built with the reader) go to the scheme folder the reader looks in.
 if compgen -G "$out/schemes/*.sch" >/dev/null; then

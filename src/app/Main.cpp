@@ -59,6 +59,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     connectFind();
     connectReading();
     buildComforts();
+    setUpHelp();
     m_watch = std::make_unique<MediumWatch>([this] { Timer1Timer(); });
     connect(qApp, &QApplication::focusChanged, this, &TForm1::updateCaptionFocus);
     updateCaptionFocus();
@@ -138,6 +139,10 @@ void TForm1::OpenBook(std::string folder) {
         ViewerHistoryChange(); // the history was emptied for the new book
         return;
     }
+    // Without its page store the book shows empty pages: say once which file is missing.
+    if (!Book.missingStore().empty())
+        messageBox(w1251("Не могу открыть файл ") + utf8ToCp1251(nativePath(Book.missingStore())),
+                   w1251("Ошибка"), MsgIcon::Stop);
     Viewer->clearPage();
     CaptView->setText(toQString(Book.contents().validEntry(0) ? Book.contents().entries[0].caption
                                                               : std::string()));
@@ -234,6 +239,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (helpKey(watched, event)) return true;
     if (watched == ToolBar1 && event->type() == QEvent::Resize) {
         const int h = std::max(0, ToolBar1->height() - 4);
         for (QObject* child : ToolBar1->children())

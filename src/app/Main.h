@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/BookOpen.h"
+#include "platform/help.h"
 #include "reading/katalog.h"
 #include "reading/readingbook.h"
 #include "search/highlight.h"
@@ -20,6 +21,7 @@
 class BookViewer;
 class MediumWatch;
 class QAction;
+class QEvent;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -99,8 +101,11 @@ class TForm1 : public QMainWindow {
     // ---- reading -------------------------------------------------------------------------
     void ShowPage(int32_t start, int32_t end, const std::string& anchor, bool record,
                   const HighlightInputs& hits = {});
+    // followContents: the page's contents entry becomes the current one and the caption strip
+    // names it (links, history); without, the current entry and the caption stay as the caller
+    // set them (a search result or a bookmark).
     void ShowPageFile(const std::string& name, const std::string& anchor, bool record,
-                      const HighlightInputs& hits = {});
+                      const HighlightInputs& hits = {}, bool followContents = true);
     void KatalogDblClick();
     void N45Click();            // expand all
     void N46Click();            // collapse all
@@ -121,6 +126,13 @@ class TForm1 : public QMainWindow {
     void N7Click();           // exit
     void helpContents();
     void helpSearch();
+    // ---- help (MainHelp.cpp) ---------------------------------------------------------------
+    // The help menu and F1: the reader's guide, opened in another reader window; the window
+    // that shows the guide goes to the section itself.
+    void showHelp(HelpCommand command, int context = 0);
+    // Makes this window the guide's (started for a help request) and shows the request's
+    // section ("contents", "search" or a context number).
+    void openGuideAt(const std::string& request);
 
     // ---- comforts of a desktop reader (MainComforts.cpp) -----------------------------------
     void ResumeReading();   // the page and scroll position where the book was left
@@ -198,6 +210,10 @@ class TForm1 : public QMainWindow {
     void Timer1Timer(); // after each medium check: closes an unavailable book's window
     void updateCaptionFocus();
 
+    // Help (MainHelp.cpp): the help contexts of the tree and the viewer, the F1 key.
+    void setUpHelp();
+    bool helpKey(QObject* receiver, QEvent* event); // true when the event was F1, now handled
+
     // Comforts (MainComforts.cpp): keys, mouse buttons, zoom, the kept reading place.
     void buildComforts();
     void enterBook(); // after the book key is known: the book's type size
@@ -227,6 +243,7 @@ class TForm1 : public QMainWindow {
     bool m_infoAllowed = true;
     QString m_shownCaption; // the caption strip's text for the page on screen
     MissingFiles m_missing; // the page's pictures and frames not found, not yet reported
+    bool m_showsGuide = false; // started on the guide for a help request
 };
 
 // The process-wide reference other windows use to reach the open book.

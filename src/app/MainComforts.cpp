@@ -98,7 +98,7 @@ void TForm1::ResumeReading() {
     const auto place = loadReadingPlace(bookKeyPath(RegKey));
     if (!place || !placeFits(*place, Book.contents())) return;
     // A page file that went away since is not opened: the page on screen stays.
-    if (place->isPageFile() && !isReadable(pageFilePath(PagesPath(), place->pageName))) return;
+    if (place->isPageFile() && !isReadable(confinedPageFile(PagesPath(), place->pageName))) return;
     HistoryEntry page;
     page.start = place->start;
     page.end = place->end;

@@ -325,18 +325,6 @@ void TForm1::buildMenus() {
     connect(MenuForward, &QAction::triggered, this, &TForm1::N40Click);
     connect(MenuBack, &QAction::triggered, this, &TForm1::N41Click);
     connect(MenuHelpContents, &QAction::triggered, this, &TForm1::helpContents);
-    // F1 anywhere in the window: the help context of the part that has the focus.
-    auto* f1 = new QAction(this);
-    f1->setShortcut(QKeySequence(Qt::Key_F1));
-    f1->setShortcutContext(Qt::WindowShortcut);
-    addAction(f1);
-    connect(f1, &QAction::triggered, this, [this] {
-        const QWidget* focus = QApplication::focusWidget();
-        const int context = focus && (focus == Katalog || Katalog->isAncestorOf(focus)) ? 60
-                            : focus && (focus == Viewer || Viewer->isAncestorOf(focus)) ? 70
-                                                                                         : 0;
-        openHelp(HelpFile, context ? HelpCommand::Context : HelpCommand::Contents, context);
-    });
     connect(MenuHelpSearch, &QAction::triggered, this, &TForm1::helpSearch);
 }
 
@@ -513,10 +501,4 @@ void TForm1::N7Click() {
     close();
 }
 
-void TForm1::helpContents() {
-    openHelp(HelpFile, HelpCommand::Contents);
-}
 
-void TForm1::helpSearch() {
-    openHelp(HelpFile, HelpCommand::Search);
-}

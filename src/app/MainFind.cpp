@@ -1,5 +1,7 @@
 // The contents search and the in-page search: one find dialog at a time for both.
 #include "app/Main.h"
+#include "platform/formplacement.h"
+#include "platform/help.h"
 #include "platform/text.h"
 #include "platform/viewer.h"
 #include "reading/contentsfind.h"
@@ -14,10 +16,16 @@ void TForm1::connectFind() {
 }
 
 void TForm1::openFindDialog(bool contents) {
-    if (FindDialogFlag) return;
+    if (FindDialogFlag) {
+        // No second dialog; the open one comes back if it was minimized or hidden behind.
+        if (auto* open = findChild<TKontFnd*>(QString(), Qt::FindDirectChildrenOnly))
+            showReusedWindow(*open);
+        return;
+    }
     FindDialogFlag = true;
     auto* dlg = new TKontFnd(this, FindDialogFlag);
     dlg->HelpContext = 100;
+    setHelpContext(*dlg, dlg->HelpContext);
     if (contents) {
         dlg->setWindowTitle(QStringLiteral("Поиск по оглавлению"));
         dlg->Case->hide();
@@ -27,8 +35,10 @@ void TForm1::openFindDialog(bool contents) {
     } else {
         dlg->setWindowTitle(QStringLiteral("Поиск внутри страницы"));
         dlg->Full->hide();
-        dlg->routine = [this](const QString& text, bool, bool upward, bool matchCase) {
-            return Viewer->findText(text, matchCase, upward);
+        dlg->routine = [this, dlg](const QString& text, bool, bool upward, bool matchCase) {
+            if (!Viewer->findText(text, matchCase, upward)) return false;
+            dlg->keepClearOf(Viewer->selectionOnScreen()); // the found word stays in view
+            return true;
         };
     }
     dlg->show();

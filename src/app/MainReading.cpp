@@ -61,11 +61,11 @@ void TForm1::ShowPage(int32_t start, int32_t end, const std::string& anchor, boo
 }
 
 void TForm1::ShowPageFile(const std::string& name, const std::string& anchor, bool record,
-                          const HighlightInputs& hits) {
-    const PageShow show =
-        Book.ShowPageFile(name, anchor, record, Viewer->scrollPosition(), withHitColour(hits));
+                          const HighlightInputs& hits, bool followContents) {
+    const PageShow show = Book.ShowPageFile(name, anchor, record, Viewer->scrollPosition(),
+                                            withHitColour(hits), followContents);
     // The caption strip names the page's entry, or the page itself when the contents lack it.
-    if (show.load)
+    if (show.load && followContents)
         CaptView->setText(show.entry >= 0
                               ? toQString(Book.contents().EntryPath(show.entry))
                               : toQString(name).replace(QLatin1Char('\\'), QLatin1Char('/')));

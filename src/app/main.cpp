@@ -9,6 +9,9 @@
 //   EBOOK_SCREENSHOT       a PNG file: once the window is on screen, it is saved there, each
 //                          main-menu list beside it (<name>-menu1.png, ...), and the program ends.
 //   EBOOK_AUTOQUIT         milliseconds after the window is shown at which the program ends.
+//
+// One more hands a help request to a reader started on the reader's guide (the help commands and
+// F1 start it so): EBOOK_HELP, "contents", "search" or a help context number.
 #include "app/Main.h"
 #include "app/Application.h"
 #include "appearance/Appearance.h"
@@ -16,6 +19,7 @@
 #include "exam/ExamCommands.h"
 #include "export/ExportCommands.h"
 #include "info/InfoCommands.h"
+#include "platform/help.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "search/SearchCommands.h"
@@ -94,6 +98,8 @@ int main(int argc, char** argv) {
         connectShopCommands(form);
         connectAppearanceCommands(form); // last: it dresses every menu the others made
         form.show();
+        if (const QByteArray help = qgetenv(kHelpRequestVariable); !help.isEmpty())
+            form.openGuideAt(help.toStdString());
         const QString shot = qEnvironmentVariable("EBOOK_SCREENSHOT");
         const int quitMs = qEnvironmentVariableIntValue("EBOOK_AUTOQUIT");
         if (!shot.isEmpty())

@@ -3,6 +3,7 @@
 #include "app/Main.h"
 #include "appearance/Appearance.h"
 #include "appearance/Srcfontdlg.h"
+#include "platform/help.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/viewer.h"
@@ -21,6 +22,7 @@
 
 TFParam::TFParam(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("FParam"));
+    setHelpContext(*this, 120);
     setWindowTitle(QStringLiteral("Оформление"));
     auto* column = new QVBoxLayout(this);
 

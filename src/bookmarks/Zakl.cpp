@@ -29,15 +29,18 @@ void openBookmark(TForm1& form, const Bookmark& mark) {
     const BookContents& contents = form.Book.contents();
     const int position = readDecimal(mark.position);
     if (form.Book.layout() == BookLayout::PageFile) {
+        // The caption names the book's first entry and the current entry is 0: the tree shows
+        // that entry too, so what follows the current entry starts where the tree says.
         if (contents.validEntry(0)) form.CaptView->setText(toQString(contents.entries[0].caption));
-        form.ShowPageFile(mark.location, "", true);
-        form.Viewer->setScrollPosition(position);
         form.Book.currentEntry = 0;
+        form.ShowPageFile(mark.location, "", true, {}, false);
+        form.Viewer->setScrollPosition(position);
         return;
     }
     int entry = readDecimal(mark.location);
     if (!contents.validEntry(entry)) entry = 0;
-    form.CaptView->setText(toQString(contents.EntryPath(entry)));
+    if (contents.validEntry(entry))
+        form.CaptView->setText(toQString(contents.entries[size_t(entry)].caption));
     form.Book.currentEntry = entry;
     form.ShowPage(contents.record(entry).value, contents.record(entry + 1).value, "", true);
     form.Viewer->setScrollPosition(position);

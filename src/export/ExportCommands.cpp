@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QMarginsF>
+#include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <algorithm>
@@ -23,6 +25,8 @@
 namespace {
 
 bool g_exportRunning = false;
+
+constexpr qreal kPrintMarginMm = 20.0;
 
 std::string exportCaption() {
     return w1251("Экспорт страницы");
@@ -132,7 +136,13 @@ void ToolButton4Click(TForm1& form) {
         messageBox(exported.failure, exportCaption(), MsgIcon::Stop);
         return;
     }
-    OfficeRequest request{exported.path, root, form.UserPath(), {}};
+    // The word processor takes the look from a style sheet, not from the head's font element.
+    const ExportLook look = currentExportLook(form);
+    OfficeRequest request{exported.path,
+                          root,
+                          form.UserPath(),
+                          {},
+                          bodyStyleOf(look.face, look.pointSize, htmlColourText(look.text))};
     g_exportRunning = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const std::string workDir = form.UserPath();
@@ -144,6 +154,11 @@ void ToolButton4Click(TForm1& form) {
 }
 
 void printShownPage(TForm1& form, QPrinter& printer) {
+    // The viewer's own margins, 2.0 (centimetres) on every side, whatever the printer's were:
+    // a printer cannot reach the paper's very edge.
+    printer.setPageMargins(
+        QMarginsF(kPrintMarginMm, kPrintMarginMm, kPrintMarginMm, kPrintMarginMm),
+        QPageLayout::Millimeter);
     const bool range = printer.printRange() == QPrinter::PageRange;
     form.Viewer->printRange(printer, range ? printer.fromPage() : 1,
                             range ? printer.toPage() : 9999);
@@ -156,13 +171,7 @@ void ToolButton3Click(TForm1& form) {
     PrintDlg1.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
                          QAbstractPrintDialog::PrintShowPageSize);
     PrintDlg1.setMinMax(1, 9999);
-    // F1 in the dialog asks for its help page.
-    auto* help = new QAction(&PrintDlg1);
-    help->setShortcut(QKeySequence(Qt::Key_F1));
-    help->setShortcutContext(Qt::WindowShortcut);
-    PrintDlg1.addAction(help);
-    QObject::connect(help, &QAction::triggered, &PrintDlg1,
-                     [&form] { openHelp(form.HelpFile, HelpCommand::Context, 230); });
+    setHelpContext(PrintDlg1, 230);
     if (PrintDlg1.exec() != QDialog::Accepted) return;
     printShownPage(form, printer);
 }

@@ -22,5 +22,5 @@ void ToolButton25Click(TForm1& form); // comfortable reading: continue
 bool exportRunning();
 
 // The viewer's document on the printer, pages from..to as the print dialog left them (all pages:
-// 1 to 9999).
+// 1 to 9999), with the viewer's margins of 2 cm on every side.
 void printShownPage(TForm1& form, QPrinter& printer);

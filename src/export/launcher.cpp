@@ -11,8 +11,12 @@ std::vector<std::string> parseTokens(std::string_view bytes, int entryCount) {
     while (at < bytes.size() && int(tokens.size()) < entryCount) {
         size_t end = bytes.find('\n', at);
         if (end == std::string_view::npos) end = bytes.size();
+        // Read as text: a CR LF line end is a line end, the CR is not part of the token (a lone
+        // CR elsewhere stays, as text reading keeps it).
+        const size_t stop =
+            end > at && end < bytes.size() && bytes[end - 1] == '\r' ? end - 1 : end;
         // A longer line is cut, and the rest of it dropped: it must not shift the later tokens.
-        tokens.emplace_back(bytes.substr(at, std::min<size_t>(end - at, 255)));
+        tokens.emplace_back(bytes.substr(at, std::min<size_t>(stop - at, 255)));
         at = end + 1;
     }
     return tokens;

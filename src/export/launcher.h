@@ -12,8 +12,8 @@ class TokenTable {
   public:
     // Reads "%stok.txt" of basePath: one line per entry in order, at most entryCount lines, each
     // cut to 255 characters (the rest of a longer line is dropped, so the later lines keep their
-    // entries), one trailing line feed removed. A file that cannot be read leaves
-    // every entry without a token.
+    // entries). It is read as text: a line ends at a line feed or at CR LF. A file that cannot
+    // be read leaves every entry without a token.
     void load(const std::string& basePath, int entryCount);
     bool loaded() const { return m_loaded; }
     // The token of entry i; nothing past the last line or outside the contents.

@@ -71,3 +71,12 @@ bool restoreFormPlacement(QWidget& window, const std::string& key1251,
             if (w->focusPolicy() != Qt::NoFocus) w->setFocus();
     return true;
 }
+
+void showReusedWindow(QWidget& window) {
+    // show() and raise() leave a minimized window minimized: the state has to go first.
+    if (window.windowState() & Qt::WindowMinimized)
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}

@@ -20,3 +20,7 @@ bool saveFormPlacement(const QWidget& window, const std::string& key1251,
 // missing, is not a DWORD or is absurd, the window keeps its placement and false comes back.
 bool restoreFormPlacement(QWidget& window, const std::string& key1251,
                           const std::string& prefix1251 = {});
+
+// Shows a window that is kept and shown again (a modeless window): visible, no longer minimized
+// (a maximized one stays maximized), in front and active, wherever the user last put it.
+void showReusedWindow(QWidget& window);

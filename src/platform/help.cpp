@@ -5,30 +5,61 @@
 #include "platform/shell.h"
 #include "platform/text.h"
 
-std::string helpDocument(const std::string& helpFile) {
-    std::string base = helpFile;
-    const size_t dot = base.rfind('.');
-    if (dot != std::string::npos && base.find_first_of("/\\", dot) == std::string::npos)
-        base.erase(dot);
-    for (const char* ext : {".htm", ".html", ".pdf"})
-        if (isReadable(base + ext)) return base + ext;
-    return {};
+#include <QCoreApplication>
+#include <QDir>
+#include <QVariant>
+#include <QWidget>
+
+namespace {
+
+constexpr const char* kContextProperty = "helpContext";
+
+} // namespace
+
+std::string guideFolder(const std::string& helpFile) {
+    const size_t cut = helpFile.find_last_of("/\\");
+    return (cut == std::string::npos ? std::string() : helpFile.substr(0, cut + 1)) + "guide\\";
 }
 
-void openHelp(const std::string& helpFile, HelpCommand command, int context) {
-    (void)command;
-    (void)context;
-    const std::string document = helpDocument(helpFile);
+std::string helpRequest(HelpCommand command, int context) {
+    switch (command) {
+    case HelpCommand::Contents:
+        return "contents";
+    case HelpCommand::Search:
+        return "search";
+    case HelpCommand::Context:
+        return context > 0 ? std::to_string(context) : "contents";
+    }
+    return "contents";
+}
+
+void openGuide(const std::string& helpFile, const std::string& schemeFolder,
+               const std::string& request) {
+    const std::string folder = guideFolder(helpFile);
     const std::string caption = w1251("Помощь");
-    if (document.empty()) {
-        messageBox(w1251("Справка недоступна: рядом с файлом справки ") + helpFile +
-                       w1251(" нет её версии в HTML или PDF (тот же файл с расширением .htm, "
-                             ".html или .pdf)."),
-                   caption, MsgIcon::Information);
+    if (!isReadable(folder + "ebook.ini")) {
+        const QString shown =
+            QDir::toNativeSeparators(QDir::cleanPath(QString::fromStdString(nativePath(folder))));
+        messageBox(
+            w1251("Справка недоступна: руководство пользователя не установлено (нет папки ") +
+                fromQString(shown) + ").",
+            caption, MsgIcon::Information);
         return;
     }
-    const size_t cut = document.find_last_of("/\\");
-    if (!shellOpen(document, cut == std::string::npos ? std::string() : document.substr(0, cut)))
-        messageBox(w1251("Нет программы для просмотра справки ") + document, caption,
-                   MsgIcon::Information);
+    const std::string program = readerPath(QCoreApplication::applicationFilePath().toStdString());
+    if (!startProgram(program, {schemeFolder}, folder,
+                      {std::string(kHelpRequestVariable) + "=" + request}))
+        messageBox(w1251("Не удалось запустить программу для просмотра справки ") + program,
+                   caption, MsgIcon::Stop);
+}
+
+void setHelpContext(QWidget& part, int context) {
+    part.setProperty(kContextProperty, context);
+}
+
+int helpContextOf(const QWidget* part) {
+    for (; part; part = part->parentWidget())
+        if (const int context = part->property(kContextProperty).toInt(); context > 0)
+            return context;
+    return 0;
 }

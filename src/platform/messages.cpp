@@ -5,14 +5,19 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr int kTitleBarButtons = 120; // the window menu, minimize and close buttons of a title bar
 
 MessageHook& hookSlot() {
     static MessageHook hook;
@@ -62,8 +67,18 @@ int messageBox(std::string_view text1251, std::string_view caption1251, MsgIcon 
     if (hookSlot())
         return hookSlot()(MessageRecord{std::string(text1251), std::string(caption1251), icon,
                                         buttons});
-    QMessageBox box(iconOf(icon), toQString(caption1251), toQString(text1251), buttonsOf(buttons),
+    const QString caption = toQString(caption1251);
+    QMessageBox box(iconOf(icon), caption, toQString(text1251), buttonsOf(buttons),
                     QApplication::activeWindow());
+    // A short text makes a narrow box whose title bar cuts the caption off: the box is made
+    // wide enough for the caption in a title bar's (bold) type and the bar's buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        QFont bold = box.font();
+        bold.setBold(true);
+        const int width = QFontMetrics(bold).horizontalAdvance(caption) + kTitleBarButtons;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     return answerOf(box.exec());
 }
 

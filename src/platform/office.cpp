@@ -78,7 +78,23 @@ std::string pictureData(const std::string& ref, const std::string& folder,
 
 } // namespace
 
-std::string writerPage(std::string_view html) {
+std::string bodyStyleOf(std::string_view face, int pointSize, std::string_view colourHtml) {
+    std::string clean;
+    for (char c : face)
+        if (c != '\'' && c != '"' && c != ';' && c != '{' && c != '}' && c != '<' && c != '>' &&
+            c != '\\' && static_cast<unsigned char>(c) >= ' ')
+            clean += c;
+    std::string css;
+    if (!clean.empty()) css += "font-family: '" + clean + "'; ";
+    if (pointSize > 0) css += "font-size: " + std::to_string(pointSize) + "pt; ";
+    if (colourHtml.size() == 6 &&
+        colourHtml.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos)
+        css += "color: #" + std::string(colourHtml) + "; ";
+    if (!css.empty()) css.pop_back();
+    return css;
+}
+
+std::string writerPage(std::string_view html, std::string_view bodyStyle) {
     // Writer's import guesses the code page of bytes it reads and takes Windows-1251 Cyrillic
     // for something else whatever the page declares; UTF-8 with its byte-order mark it never
     // mistakes, so the page is handed over as that, its declarations changed to match.
@@ -93,6 +109,20 @@ std::string writerPage(std::string_view html) {
             ++to;
         page.replace(from, to - from, "utf-8");
         at = from;
+    }
+    if (!bodyStyle.empty()) {
+        const std::string sheet =
+            "<style type=\"text/css\">body { " + cp1251ToUtf8(bodyStyle) + " }</style>";
+        const std::string upper = upperCp1251(page);
+        size_t head = upper.find("<HEAD");
+        while (head != std::string::npos && head + 5 < upper.size() && upper[head + 5] != '>' &&
+               !isBlank(upper[head + 5]))
+            head = upper.find("<HEAD", head + 5); // <header> is no head
+        if (head != std::string::npos) head = upper.find('>', head);
+        if (head != std::string::npos)
+            page.insert(head + 1, sheet);
+        else
+            page.insert(0, "<head>" + sheet + "</head>");
     }
     return "\xEF\xBB\xBF" + page;
 }
@@ -203,7 +233,7 @@ Conversion prepare(const OfficeRequest& request) {
     const size_t cut = folder.find_last_of("/\\");
     folder = cut == std::string::npos ? std::string() : folder.substr(0, cut + 1);
     const std::string page =
-        writerPage(embedPictures(html, folder, request.root, c.result.missing));
+        writerPage(embedPictures(html, folder, request.root, c.result.missing), request.bodyStyle);
     c.dir = std::make_unique<QTemporaryDir>();
     const QString input = c.dir->filePath(QStringLiteral("export.htm"));
     if (!c.dir->isValid() ||

@@ -27,13 +27,22 @@ std::string embedPictures(std::string_view html, const std::string& folder, cons
                           std::vector<std::string>& missing);
 
 // The page as the converter reads it: UTF-8 with a byte-order mark, every "charset=" saying so.
-std::string writerPage(std::string_view html1251);
+// Writer applies no <font> element that wraps whole paragraphs, so the look the page is to have
+// (CSS declarations, such as "font-family: 'Arial'; font-size: 12pt; color: #000000") goes into
+// a style sheet for the body at the head's start, where the page's own style sheets still
+// override it.
+std::string writerPage(std::string_view html1251, std::string_view bodyStyle1251 = {});
+
+// The CSS declarations of a text look: face, size in points and colour text ("rrggbb"). Quotes
+// and other characters that would end the declaration are left out of the face.
+std::string bodyStyleOf(std::string_view face1251, int pointSize, std::string_view colourHtml);
 
 struct OfficeRequest {
     std::string html;      // the page to hand over (reader path; cut at "#" already)
     std::string root;      // pictures are read only inside this folder
     std::string outFolder; // where the document is written (ends with a backslash)
     std::string profile;   // native folder of the converter's private settings; empty: default
+    std::string bodyStyle; // the page's look for Writer (bodyStyleOf); empty: as the page has it
 };
 
 struct OfficeResult {

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QCoreApplication>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
@@ -36,7 +37,7 @@ QUrl targetUrl(std::string_view target1251, std::string_view workDir1251) {
 bool shellOpen(std::string_view target1251, std::string_view workDir1251) {
     if (hookSlot())
         return hookSlot()(ShellCall{ShellCall::Open, std::string(target1251), {},
-                                    std::string(workDir1251)});
+                                    std::string(workDir1251), {}});
     return QDesktopServices::openUrl(targetUrl(target1251, workDir1251));
 }
 
@@ -70,14 +71,26 @@ void browseUrl(std::string_view url1251, std::function<void()> failed) {
 }
 
 bool startProgram(std::string_view program1251, const std::vector<std::string>& args1251,
-                  std::string_view workDir1251) {
+                  std::string_view workDir1251, const std::vector<std::string>& env1251) {
     if (hookSlot())
         return hookSlot()(ShellCall{ShellCall::Start, std::string(program1251), args1251,
-                                    std::string(workDir1251)});
+                                    std::string(workDir1251), env1251});
     QStringList args;
     for (const auto& a : args1251) args << toQString(a);
-    return QProcess::startDetached(QString::fromStdString(nativePath(program1251)), args,
-                                   QString::fromStdString(nativePath(workDir1251)));
+    QProcess process;
+    process.setProgram(QString::fromStdString(nativePath(program1251)));
+    process.setArguments(args);
+    process.setWorkingDirectory(QString::fromStdString(nativePath(workDir1251)));
+    if (!env1251.empty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const std::string& e : env1251) {
+            const QString pair = toQString(e);
+            const qsizetype eq = pair.indexOf(QLatin1Char('='));
+            if (eq > 0) env.insert(pair.left(eq), pair.mid(eq + 1));
+        }
+        process.setProcessEnvironment(env);
+    }
+    return process.startDetached();
 }
 
 ShellHook setShellHook(ShellHook hook) {

@@ -5,6 +5,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,6 +20,8 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 
 namespace {
@@ -208,7 +211,28 @@ bool BookViewer::findText(const QString& text, bool matchCase, bool upward) {
     QTextDocument::FindFlags flags;
     if (matchCase) flags |= QTextDocument::FindCaseSensitively;
     if (upward) flags |= QTextDocument::FindBackward;
-    return find(text, flags);
+    // From the selection or the last click in the direction asked; off the end (or the start)
+    // once more from the other end, so a word above the click is found too.
+    QTextCursor hit = document()->find(text, textCursor(), flags);
+    if (hit.isNull()) {
+        QTextCursor from(document());
+        if (upward) from.movePosition(QTextCursor::End);
+        hit = document()->find(text, from, flags);
+    }
+    if (hit.isNull()) return false;
+    setTextCursor(hit); // selects it and scrolls it into view
+    return true;
+}
+
+QRect BookViewer::selectionOnScreen() const {
+    if (const BookViewer* v = activeView(); v != this) return v->selectionOnScreen();
+    const QTextCursor selection = textCursor();
+    QTextCursor start = selection;
+    start.setPosition(selection.selectionStart());
+    QTextCursor end = selection;
+    end.setPosition(selection.selectionEnd());
+    const QRect r = cursorRect(start).united(cursorRect(end));
+    return QRect(viewport()->mapToGlobal(r.topLeft()), r.size());
 }
 
 void BookViewer::printRange(QPrinter& printer, int fromPage, int toPage) {
@@ -316,13 +340,46 @@ void BookViewer::setBackdropPicture(const QImage& picture) {
         v->setBackdropPicture(picture);
 }
 
+int BookViewer::bodyLineHeight() const {
+    if (const BookViewer* v = activeView(); v != this) return v->bodyLineHeight();
+    // The line height most of the page's text is set in, headings left out, among the first
+    // blocks (a long page is not laid out whole for this).
+    constexpr int kBlocks = 200;
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    std::map<int, qsizetype> characters; // line height → characters set in it
+    int seen = 0;
+    for (QTextBlock b = document()->begin(); b.isValid() && seen < kBlocks; b = b.next()) {
+        if (b.length() <= 1 || b.blockFormat().headingLevel() > 0) continue;
+        ++seen;
+        layout->blockBoundingRect(b); // lays the block out
+        const QTextLayout* lines = b.layout();
+        for (int i = 0; lines && i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            if (line.textLength() > 0) characters[qRound(line.height())] += line.textLength();
+        }
+    }
+    const auto most =
+        std::max_element(characters.begin(), characters.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most != characters.end() && most->first > 0
+               ? most->first
+               : QFontMetrics(document()->defaultFont()).lineSpacing();
+}
+
 void BookViewer::pressDown(int times) {
+    if (BookViewer* v = activeView(); v != this) return v->pressDown(times);
+    // A press moves one line of the page's body text at its present size, not the scroll
+    // bar's fixed step.
+    QScrollBar* bar = verticalScrollBar();
+    const int step = bar->singleStep();
+    bar->setSingleStep(bodyLineHeight());
     for (int i = 0; i < times; ++i) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
         QCoreApplication::sendEvent(this, &press);
         QCoreApplication::sendEvent(this, &release);
     }
+    bar->setSingleStep(step);
 }
 
 namespace {

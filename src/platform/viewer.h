@@ -54,8 +54,12 @@ class BookViewer : public QTextBrowser {
     BookViewer* activeView() const;
     int frameCount() const { return int(m_frameViews.size()); }
 
-    // Find from the current selection; matchCase; upward searches backward. Selects the hit.
+    // Find from the current selection (or the last click); matchCase; upward searches backward.
+    // Off the end of the page (the start, upward) it goes on once from the other end. Selects
+    // the hit and scrolls it into view; nothing found leaves selection and view as they were.
     bool findText(const QString& text, bool matchCase, bool upward);
+    // Where the selection stands on the screen (global coordinates).
+    QRect selectionOnScreen() const;
     void printRange(QPrinter& printer, int fromPage, int toPage);
     void copy();
     void selectAll();
@@ -85,8 +89,12 @@ class BookViewer : public QTextBrowser {
     void setStyleSheetRequest(StyleSheetRequest request) { m_styleRequest = std::move(request); }
     void setBackgroundRequest(BackgroundRequest request) { m_backgroundRequest = std::move(request); }
 
-    // Down-arrow presses the way a user makes them (after opening a contents entry).
+    // Down-arrow presses the way a user makes them (after opening a contents entry); each moves
+    // the page by one line of its body text.
     void pressDown(int times);
+    // The height of a line of the page's body text as laid out now (the type size and zoom in
+    // force): the height most of its text (headings left out) is set in.
+    int bodyLineHeight() const;
 
   signals:
     // A link was clicked: the raw address exactly as the page gives it, Windows-1251.

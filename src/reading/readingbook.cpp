@@ -14,8 +14,10 @@ ReadStatus ReadingBook::open(const BookPaths& paths, const std::string& workingF
     if (ReadStatus s = LoadContents(paths.BasePath, m_contents); !s) return s;
     // A store that cannot be read leaves the book without page text.
     if (m_contents.layout == BookLayout::SingleStore &&
-        !readFile(confinedPath(paths.PagesPath, paths.PagesPath + paths.IndexFile), m_store))
+        !readFile(confinedPath(paths.PagesPath, paths.PagesPath + paths.IndexFile), m_store)) {
         m_store.clear();
+        m_missingStore = paths.PagesPath + paths.IndexFile;
+    }
     return ReadStatus::success();
 }
 
@@ -23,6 +25,7 @@ void ReadingBook::close() {
     m_contents = BookContents();
     m_store.clear();
     m_store.shrink_to_fit();
+    m_missingStore.clear();
     currentEntry = 0;
     currentPageName.clear();
     m_shown = Shown();
@@ -85,7 +88,8 @@ PageShow ReadingBook::ShowPage(int32_t start, int32_t end, const std::string& an
 }
 
 PageShow ReadingBook::ShowPageFile(const std::string& name, const std::string& anchor, bool record,
-                                   int32_t scroll, const HighlightInputs& hits) {
+                                   int32_t scroll, const HighlightInputs& hits,
+                                   bool followContents) {
     PageShow show;
     if (m_contents.layout != BookLayout::PageFile) return settle(show);
     currentPageName = name;
@@ -100,10 +104,12 @@ PageShow ReadingBook::ShowPageFile(const std::string& name, const std::string& a
     }
     show.writeFailed = !highlight(page, hits, show.path);
     show.load = !show.writeFailed;
-    if (show.load) {
+    if (show.load && followContents) {
         // A page of the contents makes its entry the current one, as opening it would.
         show.entry = m_contents.entryOfPage(name, anchor, currentEntry);
         if (show.entry >= 0) currentEntry = show.entry;
+    } else if (show.load) {
+        show.entry = currentEntry;
     }
     return settle(show);
 }

@@ -38,7 +38,8 @@ class ReadingBook {
   public:
     // OpenBook's reading steps: LoadContents(BasePath), then the page store (single-store
     // layout). A contents failure leaves the book empty and returns the message; a page store
-    // that cannot be read leaves the store empty (the book has no page text) and is not a failure.
+    // that cannot be read leaves the store empty (the book has no page text) and is not a failure:
+    // missingStore() then names it.
     ReadStatus open(const BookPaths& paths, const std::string& workingFolder, bool pelvar);
     void close();
 
@@ -46,6 +47,8 @@ class ReadingBook {
     const BookContents& contents() const { return m_contents; }
     BookLayout layout() const { return m_contents.layout; }
     const std::string& store() const { return m_store; }
+    // The page store's path when it could not be read at opening; empty otherwise.
+    const std::string& missingStore() const { return m_missingStore; }
     bool pelvar() const { return m_pelvar; }
 
     int32_t currentEntry = 0;
@@ -58,10 +61,11 @@ class ReadingBook {
     // and the current entry and page name go back to that page's; the history entry stays.
     PageShow ShowPage(int32_t start, int32_t end, const std::string& anchor, bool record,
                       int32_t scroll, const HighlightInputs& hits, const MarkerColours& colours);
-    // ShowPageFile(name, anchor, record): does nothing in the single-store layout. The page's
-    // contents entry (entryOfPage) becomes the current entry when it has one.
+    // ShowPageFile(name, anchor, record): does nothing in the single-store layout. With
+    // followContents the page's contents entry (entryOfPage) becomes the current entry when it
+    // has one; without, the current entry stays and is the entry reported as shown.
     PageShow ShowPageFile(const std::string& name, const std::string& anchor, bool record,
-                          int32_t scroll, const HighlightInputs& hits);
+                          int32_t scroll, const HighlightInputs& hits, bool followContents = true);
 
     // The first page of a freshly opened book: entry 0 with the values of records 0 and 1 as
     // start and end, as they stand (no redirect is followed). A range outside the store gives an
@@ -79,6 +83,7 @@ class ReadingBook {
     bool m_pelvar = false;
     BookContents m_contents;
     std::string m_store;
+    std::string m_missingStore;
     // The page on screen: the current entry and page name it was shown with, and its entry.
     struct Shown {
         int32_t current = 0;

@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TKontFnd::TKontFnd(QWidget* owner, bool& dialogFlag)
     : QDialog(owner, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
@@ -76,4 +78,26 @@ void TKontFnd::done(int result) {
     // Every way of closing (the button, Escape, the window's close box) ends here.
     m_flag = false;
     QDialog::done(result);
+}
+
+void TKontFnd::keepClearOf(const QRect& found) {
+    constexpr int kGap = 24; // between the text and the dialog's frame
+    const QRect text = found.adjusted(-kGap, -kGap, kGap, kGap);
+    const QRect frame = frameGeometry();
+    if (!frame.intersects(text)) return;
+    const QScreen* screen = this->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(frame.topLeft(), frame.size());
+    const int left = std::clamp(frame.left(), area.left(),
+                                std::max(area.left(), area.right() - frame.width() + 1));
+    QPoint to;
+    if (text.bottom() + frame.height() <= area.bottom())
+        to = QPoint(left, text.bottom() + 1);
+    else if (text.top() - frame.height() >= area.top())
+        to = QPoint(left, text.top() - frame.height());
+    else if (text.right() + frame.width() <= area.right())
+        to = QPoint(text.right() + 1, frame.top());
+    else
+        to = QPoint(std::max(area.left(), text.left() - frame.width()), frame.top());
+    // move() places the frame's top left corner of a shown window.
+    move(to);
 }

@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QRect;
 
 class TKontFnd : public QDialog {
     Q_OBJECT
@@ -38,6 +39,9 @@ class TKontFnd : public QDialog {
     QRadioButton* UpDownward;
 
     void Button1Click();
+    // Moves the dialog off a found text (a rectangle in global coordinates) when it covers it:
+    // below the text where the screen has room, else above it, else beside it.
+    void keepClearOf(const QRect& found);
 
   public slots:
     void done(int result) override;

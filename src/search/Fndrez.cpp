@@ -113,14 +113,15 @@ void TSrcRez::ViewerHotSpotClick(const QByteArray& href) {
         // inside "tree" is named the way the contents name it, so the tree follows the page.
         const std::string lower = lowerCp1251(target.substr(0, 5));
         const bool inTree = lower == "tree/" || lower == "tree\\";
-        form.ShowPageFile(inTree ? target.substr(5) : "..\\" + target, "word1", true, m_hits);
+        form.ShowPageFile(inTree ? target.substr(5) : "..\\" + target, "word1", true, m_hits,
+                          false);
         return;
     }
     const int n = readDecimal(target);
     if (!contents.validEntry(n)) return; // a page not written for this book
     form.Book.currentEntry = n;
     form.KatalogFill->select(n);
-    form.CaptView->setText(toQString(contents.EntryPath(n)));
+    form.CaptView->setText(toQString(contents.entries[size_t(n)].caption));
     form.ShowPage(contents.record(n).value, contents.record(n + 1).value, "word1", true, m_hits);
 }
 
@@ -141,8 +142,7 @@ void ShowResults(const std::vector<int32_t>& documents, const HighlightInputs& h
         g_window = new TSrcRez(Form1, hits, path);
     else
         g_window->update(hits, path);
-    g_window->show();
-    g_window->raise();
+    showReusedWindow(*g_window);
 }
 
 void SearchResultsCommand() {
@@ -153,8 +153,7 @@ void SearchResultsCommand() {
         return;
     }
     if (!g_window) g_window = new TSrcRez(Form1, {}, path);
-    g_window->show();
-    g_window->raise();
+    showReusedWindow(*g_window);
 }
 
 size_t bookDocumentCount(const TForm1& form) {

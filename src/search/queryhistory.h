@@ -6,10 +6,11 @@
 #include <string_view>
 #include <vector>
 
-// The queries of a history file; empty lines are skipped.
+// The queries of a history file; empty and blank lines are skipped.
 std::vector<std::string> parseQueryHistory(std::string_view bytes);
 
 // Puts the query at the top: an equal query already there moves up, otherwise it is inserted.
+// Line breaks and tabs in it become blanks; a blank query is not kept.
 void rememberQuery(std::vector<std::string>& history, std::string_view query);
 
 // The file bytes of a history.

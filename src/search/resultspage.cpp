@@ -69,6 +69,26 @@ std::string storeExtract(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// The text without the tags and spaces at its end, scanning back: ">" enters a tag, "<" leaves it.
+std::string_view withoutTrailingTags(std::string_view text) {
+    bool inTag = false;
+    for (size_t i = text.size(); i-- > 0;) {
+        const char c = text[i];
+        if (c == '>') {
+            inTag = true;
+        } else if (c == '<') {
+            inTag = false;
+        } else if (!inTag && c != ' ') {
+            return text.substr(0, i + 1);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
 std::string pageFileExtract(std::string_view file) {
     size_t start = 0;
     size_t img = file.find("IMG");
@@ -81,29 +101,17 @@ std::string pageFileExtract(std::string_view file) {
     if (const size_t date = text.find(w1251("Дата")); date != std::string_view::npos)
         text = text.substr(0, date);
     text = text.substr(0, kExtractMax);
-    // An unfinished tag at the end goes.
-    for (size_t i = text.size(); i-- > 0;) {
-        if (text[i] == '>') break;
-        if (text[i] == '<') {
-            text = text.substr(0, i);
-            break;
-        }
+    // An unfinished tag at the end goes, then trailing tags and spaces; what is left may end
+    // inside an earlier tag ("a<b<c>" leaves "a<b"), so again until it ends outside every tag.
+    for (;;) {
+        const size_t open = text.rfind('<');
+        const size_t close = text.rfind('>');
+        if (open != std::string_view::npos && (close == std::string_view::npos || close < open))
+            text = text.substr(0, open);
+        const std::string_view kept = withoutTrailingTags(text);
+        if (kept.size() == text.size()) return std::string(text);
+        text = kept;
     }
-    // Then trailing tags and spaces.
-    bool inTag = false;
-    size_t keep = 0;
-    for (size_t i = text.size(); i-- > 0;) {
-        const char c = text[i];
-        if (c == '>') {
-            inTag = true;
-        } else if (c == '<') {
-            inTag = false;
-        } else if (!inTag && c != ' ') {
-            keep = i + 1;
-            break;
-        }
-    }
-    return std::string(text.substr(0, keep));
 }
 
 std::string resultsPageSingleStore(std::span<const int32_t> documents,
@@ -133,9 +141,10 @@ std::string resultsPagePageFile(std::span<const int32_t> documents, const Docume
         link(page, e.pageName, e.title);
         ++links;
         if (!annotate) continue;
+        // The name comes from the book: a file outside the pages folder is no page of it.
+        const std::string path = confinedPath(pagesPath, pagesPath + "out\\" + e.pageName);
         std::string file;
-        extract(page, readFile(pagesPath + "out\\" + e.pageName, file) ? pageFileExtract(file)
-                                                                       : std::string());
+        extract(page, !path.empty() && readFile(path, file) ? pageFileExtract(file) : std::string());
     }
     return pageTail(page, links);
 }

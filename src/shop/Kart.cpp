@@ -1,6 +1,7 @@
 #include "shop/Kart.h"
 
 #include "app/Main.h"
+#include "platform/help.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
 #include "platform/text.h"
@@ -50,6 +51,7 @@ TKart::TKart(QWidget* owner, const std::vector<std::string>& record, CardPayload
              const std::string& cover)
     : QDialog(owner), m_card(std::move(card)), m_coverName(record.size() > 3 ? record[3] : "") {
     setObjectName(QStringLiteral("Kart"));
+    setHelpContext(*this, 220);
     setWindowTitle(QStringLiteral("Подробнее о книге"));
     auto field = [&](size_t i) { return i < record.size() ? record[i] : std::string(); };
 

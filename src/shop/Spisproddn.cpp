@@ -2,6 +2,7 @@
 
 #include "app/Main.h"
 #include "appearance/Appearance.h"
+#include "platform/help.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "shop/Srclistprod.h"
@@ -94,6 +95,7 @@ void SpisProdDnDraw::paint(QPainter* p, const QStyleOptionViewItem& option,
 
 TSpisProdDn::TSpisProdDn(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("SpisProdDn"));
+    setHelpContext(*this, 130);
     setWindowTitle(QStringLiteral("Список доступных книг"));
     setSizeGripEnabled(true);
     resize(720, 560);

@@ -1,6 +1,7 @@
 #include "shop/Srcfk.h"
 
 #include "app/Main.h"
+#include "platform/help.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "shop/Scrpsw.h"
@@ -29,6 +30,7 @@ QLabel* caption(const char* utf8, QWidget* parent) {
 
 TFiltrKnig::TFiltrKnig(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("FiltrKnig"));
+    setHelpContext(*this, 160);
     setWindowTitle(QStringLiteral("Поиск книг"));
     Kats = new TTreeKat(this);
     Otbor = new QListWidget(this);

@@ -1,6 +1,7 @@
 #include "shop/Srcgtpass.h"
 
 #include "app/Main.h"
+#include "platform/help.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "shop/Scrpsw.h"
@@ -34,6 +35,7 @@ QLineEdit* secret(QWidget* parent) {
 
 TPassForm::TPassForm(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("PassForm"));
+    setHelpContext(*this, 130);
     setWindowTitle(q("Настройки магазина"));
     Label4 =
         new QLabel(q("Для работы с электронной библиотекой \nнеобходим адрес Вашей электронной "
@@ -186,6 +188,7 @@ void TPassForm::BitBtn1Click() {
 
 TPsForm::TPsForm(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("PsForm"));
+    setHelpContext(*this, 130);
     setWindowTitle(q("Подтверждение полномочий"));
     Email = new QLabel(this);
     Email->setObjectName(QStringLiteral("Email"));

@@ -1,6 +1,7 @@
 #include "shop/Srclistprod.h"
 
 #include "app/Main.h"
+#include "platform/help.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -167,6 +168,7 @@ void SpisProdDraw::paint(QPainter* p, const QStyleOptionViewItem& option,
 TSpisProd::TSpisProd(QWidget* owner, std::string payload)
     : QDialog(owner), Books(std::move(payload)) {
     setObjectName(QStringLiteral("SpisProd"));
+    setHelpContext(*this, 130);
     setWindowTitle(QStringLiteral("Список доступных книг"));
     setSizeGripEnabled(true);
     resize(720, 560);

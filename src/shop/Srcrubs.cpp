@@ -1,6 +1,7 @@
 #include "shop/Srcrubs.h"
 
 #include "app/Main.h"
+#include "platform/help.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "shop/Scrpsw.h"
@@ -19,6 +20,7 @@
 
 TRubs::TRubs(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("Rubs"));
+    setHelpContext(*this, 150);
     setWindowTitle(QStringLiteral("Доступные разделы"));
     setSizeGripEnabled(true);
     resize(460, 520);

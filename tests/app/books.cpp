@@ -56,9 +56,25 @@ const std::string& sampleBook() {
 const std::string& pageFileBook() {
     return built().pageFile;
 }
+const std::string& guideBook() {
+    // Built only by the tests that read it.
+    static const TempDir dir;
+    static const std::string guide = [] {
+        const std::string out = dir.file("guide");
+        QProcess make;
+        make.start(QString::fromStdString(programPath("bookmake")),
+                   {QStringLiteral("install"), QStringLiteral(EBOOK_SOURCE_DIR "/samples/guide"),
+                    QString::fromStdString(out)});
+        if (!make.waitForFinished(300000) || make.exitCode() != 0)
+            throw std::runtime_error("bookmake failed: " + make.readAllStandardError().toStdString());
+        return out;
+    }();
+    return guide;
+}
 
-std::string installCopy(const std::string& book, const TempDir& dir, const std::string& regKey) {
-    const std::string copy = dir.file("book");
+std::string installCopy(const std::string& book, const TempDir& dir, const std::string& regKey,
+                        const std::string& folder) {
+    const std::string copy = dir.file(folder);
     fs::create_directories(copy);
     fs::copy(book, copy, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     TIniFile(readerPath(copy + "/ebook.ini")).WriteString("Description", "RegKey", regKey);

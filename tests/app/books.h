@@ -12,10 +12,12 @@ class TForm1;
 // The installed sample books (single-store and page-file layouts), built on first use.
 const std::string& sampleBook();   // native folder
 const std::string& pageFileBook(); // native folder
+const std::string& guideBook();    // the reader's guide (samples/guide), native folder
 
-// Copies an installed book to <dir>/book, gives it the RegKey regKey (in "ebook.ini") and writes
-// that machine key with the copy's paths. Returns the copy's folder.
-std::string installCopy(const std::string& book, const TempDir& dir, const std::string& regKey);
+// Copies an installed book to <dir>/<folder>, gives it the RegKey regKey (in "ebook.ini") and
+// writes that machine key with the copy's paths. Returns the copy's folder.
+std::string installCopy(const std::string& book, const TempDir& dir, const std::string& regKey,
+                        const std::string& folder = "book");
 
 // Starts the main window in dir (it settles in dir/book) and shows it.
 std::unique_ptr<TForm1> startIn(const TempDir& dir);

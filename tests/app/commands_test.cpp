@@ -185,36 +185,6 @@ TEST(Commands, CopySelectAllAndTheirKeys) {
     EXPECT_FALSE(QApplication::clipboard()->text().isEmpty());
 }
 
-TEST(Commands, HelpWithoutItsFileSaysSo) {
-    TempDir dir;
-    installCopy(sampleBook(), dir, "t_help");
-    auto form = startIn(dir);
-    MessageRecorder rec;
-    form->MenuHelpContents->trigger();
-    ASSERT_EQ(rec.messages.size(), 1u);
-    EXPECT_NE(rec.messages[0].text.find("book.hlp"), std::string::npos);
-
-    // The help file alone is in a format nothing here shows: said plainly again. With its HTML
-    // version beside it, the desktop is asked to open that.
-    dir.write("book/book.hlp", "help");
-    form->MenuHelpSearch->trigger();
-    ASSERT_EQ(rec.messages.size(), 2u);
-    EXPECT_NE(rec.messages[1].text.find("book.hlp"), std::string::npos);
-    dir.write("book/book.htm", "<p>help</p>");
-    std::vector<ShellCall> calls;
-    ShellHook previous = setShellHook([&](const ShellCall& c) {
-        calls.push_back(c);
-        return true;
-    });
-    form->activateWindow();
-    form->Viewer->setFocus();
-    QTest::keyClick(form->Viewer, Qt::Key_F1);
-    setShellHook(previous);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].target, WorkFolder + "\\book.htm");
-    EXPECT_EQ(rec.messages.size(), 2u);
-}
-
 TEST(Commands, CaptionStripsFollowTheFocus) {
     TempDir dir;
     installCopy(sampleBook(), dir, "t_focus");

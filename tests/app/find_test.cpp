@@ -7,11 +7,18 @@
 #include "support/messagehook.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -151,14 +158,99 @@ TEST_F(FindDialog, InPageCaseAndDirection) {
     }
     EXPECT_EQ(rec.messages.size(), 1u);
     const int fifth = v->textCursor().selectionStart();
+    // Past the last one it goes on from the top of the page.
     dlg->Button1->click();
-    EXPECT_EQ(rec.messages.size(), 2u);
+    EXPECT_EQ(rec.messages.size(), 1u);
+    EXPECT_EQ(v->textCursor().selectedText().toStdString(), "Глава");
+    const int first = v->textCursor().selectionStart();
+    EXPECT_LT(first, fifth);
 
+    // Upward from the first one: from the bottom, the fifth.
     dlg->UpUpward->setChecked(true);
     dlg->Case->setChecked(true);
     dlg->FndTxt->setText(QStringLiteral("Глава"));
     dlg->Button1->click();
+    EXPECT_EQ(v->textCursor().selectionStart(), fifth);
+    dlg->Button1->click();
     EXPECT_LT(v->textCursor().selectionStart(), fifth);
-    EXPECT_EQ(rec.messages.size(), 2u);
+    EXPECT_EQ(rec.messages.size(), 1u);
+    dlg->close();
+}
+
+TEST_F(FindDialog, InPageFindsAboveTheClickAndStaysOffTheHit) {
+    form->resize(760, 420); // the page scrolls
+    settle();
+    BookViewer* v = form->Viewer;
+    // The user clicks low on the page, then looks for a word written above that place.
+    const QTextCursor word = v->document()->find(QStringLiteral("Глава 1"));
+    ASSERT_FALSE(word.isNull());
+    v->setScrollPosition(v->verticalScrollBar()->maximum());
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(40, v->viewport()->height() - 10));
+    ASSERT_GT(v->textCursor().position(), word.selectionEnd());
+
+    TKontFnd* dlg = open(form->Pop1FindInPage);
+    ASSERT_TRUE(dlg);
+    settle();
+    dlg->FndTxt->setText(QStringLiteral("Глава 1"));
+    // The dialog stands where the word will show.
+    v->setScrollPosition(0);
+    settle();
+    const QRect wordRect = v->cursorRect(word);
+    dlg->move(v->viewport()->mapToGlobal(wordRect.topLeft()) - QPoint(10, 10));
+    settle();
+    QTest::mouseClick(dlg->Button1, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(rec.messages.empty()) << rec.texts().front();
+    EXPECT_EQ(v->textCursor().selectedText(), QStringLiteral("Глава 1"));
+    const QRect hit = v->selectionOnScreen();
+    EXPECT_FALSE(dlg->frameGeometry().intersects(hit))
+        << "dialog " << dlg->frameGeometry().x() << "," << dlg->frameGeometry().y() << " hit "
+        << hit.x() << "," << hit.y();
+    EXPECT_TRUE(v->viewport()->rect().contains(v->cursorRect()));
+
+    // A word the page does not have: said once, the view and the selection stay.
+    const int scroll = v->scrollPosition();
+    dlg->FndTxt->setText(QStringLiteral("Андромеда-нет"));
+    QTest::mouseClick(dlg->Button1, Qt::LeftButton);
+    ASSERT_EQ(rec.messages.size(), 1u);
+    EXPECT_EQ(v->scrollPosition(), scroll);
+    EXPECT_EQ(v->textCursor().selectedText(), QStringLiteral("Глава 1"));
+    dlg->close();
+}
+
+TEST_F(FindDialog, ASecondCommandBringsTheMinimizedDialogBack) {
+    TKontFnd* dlg = open(form->MenuFindInPage);
+    ASSERT_TRUE(dlg);
+    dlg->showMinimized();
+    settle();
+    ASSERT_TRUE(dlg->isMinimized());
+    form->Pop1FindInPage->trigger();
+    EXPECT_EQ(dialogs(*form), QList<TKontFnd*>{dlg});
+    EXPECT_FALSE(dlg->isMinimized());
+    EXPECT_TRUE(dlg->isVisible());
+    dlg->close();
+}
+
+TEST_F(FindDialog, TheNotFoundBoxIsWideEnoughForItsCaption) {
+    TKontFnd* dlg = open(form->MenuFindInPage);
+    ASSERT_TRUE(dlg);
+    dlg->FndTxt->setText(QStringLiteral("Андромеда-нет"));
+    const MessageHook recording = setMessageHook({}); // the real box this time
+    int width = 0;
+    QString caption;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        width = box->width();
+        caption = box->windowTitle();
+        box->accept();
+    });
+    dlg->Button1->click();
+    setMessageHook(recording);
+    EXPECT_EQ(caption, QStringLiteral("Поиск внутри страницы"));
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    EXPECT_GT(width, QFontMetrics(bold).horizontalAdvance(caption) + 60);
     dlg->close();
 }

@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -84,11 +86,26 @@ TEST(OpeningAnEntry, MovesThreeLinesIntoThePage) {
     dir.write("book/base/offset1.txt", "0\r\n1\r\n" + std::to_string(store.size()) + "\r\n");
     MessageRecorder rec;
     auto form = startIn(dir);
-    form->KatalogFill->select(1);
-    form->KatalogDblClick();
-    ASSERT_EQ(form->Book.currentEntry, 1);
-    ASSERT_GT(form->Viewer->verticalScrollBar()->maximum(), 0);
-    EXPECT_GT(form->Viewer->scrollPosition(), 0);
+    // Three lines of the page's body text at the type size in force: a preface paragraph.
+    auto open = [&] {
+        QTreeWidgetItem* preface = form->KatalogFill->item(1);
+        form->Katalog->scrollToItem(preface);
+        const QPoint at = form->Katalog->visualItemRect(preface).center();
+        QTest::mouseClick(form->Katalog->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(form->Katalog->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(form->Book.currentEntry, 1);
+        EXPECT_GT(form->Viewer->verticalScrollBar()->maximum(), form->Viewer->scrollPosition());
+        const QTextCursor body = form->Viewer->document()->find(QStringLiteral("Астрономия"));
+        EXPECT_FALSE(body.isNull());
+        const qreal line = body.block().layout()->lineAt(0).height();
+        return std::pair(form->Viewer->scrollPosition(), line);
+    };
+    const auto [normal, normalLine] = open();
+    EXPECT_NEAR(normal, 3 * normalLine, 3);
+    form->Viewer->setZoom(250);
+    const auto [large, largeLine] = open();
+    EXPECT_GT(largeLine, 2 * normalLine);
+    EXPECT_NEAR(large, 3 * largeLine, 3);
 }
 
 TEST_F(SampleBook, ContinuationWalksOverRedirects) {

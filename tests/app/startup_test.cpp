@@ -329,3 +329,30 @@ TEST(StartUp, BookFontsGoToTheUsersFontFolder) {
     EXPECT_EQ(fs::last_write_time(folder / "BookSerif.ttf"), written);
     EXPECT_TRUE(rec.messages.empty());
 }
+
+TEST(StartUp, AMissingOrUnreadablePageStoreIsSaidOnce) {
+    for (const bool unreadable : {false, true}) {
+        SCOPED_TRACE(unreadable ? "unreadable" : "missing");
+        TempDir dir;
+        const std::string book = installCopy(sampleBook(), dir, "t_nostore");
+        const fs::path store = fs::path(book) / "1.htm";
+        if (unreadable) {
+            fs::remove(store);
+            fs::create_directory(store); // a folder where the store should be: cannot be read
+        } else {
+            fs::remove(store);
+        }
+        MessageRecorder rec;
+        auto form = startIn(dir);
+        ASSERT_EQ(rec.messages.size(), 1u);
+        EXPECT_EQ(rec.messages[0].text, w1251("Не могу открыть файл ") + store.string());
+        EXPECT_EQ(rec.messages[0].caption, w1251("Ошибка"));
+        EXPECT_EQ(rec.messages[0].icon, MsgIcon::Stop);
+        // The window stays usable: entries open (empty pages), nothing more is said.
+        EXPECT_TRUE(form->isVisible());
+        form->KatalogFill->select(3);
+        form->KatalogDblClick();
+        EXPECT_EQ(form->Book.currentEntry, 3);
+        EXPECT_EQ(rec.messages.size(), 1u);
+    }
+}

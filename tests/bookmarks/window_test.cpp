@@ -107,7 +107,9 @@ TEST_F(Bookmarks, AddThenOpenAtTheSavedPlaceSingleStore) {
         d.Button1->click();
     });
     EXPECT_EQ(form->Book.currentEntry, 3);
-    EXPECT_EQ(fromQString(form->CaptView->text()), caption);
+    // The caption is the entry's own text (its path was shown when it was opened).
+    EXPECT_EQ(fromQString(form->CaptView->text()), form->Book.contents().entries[3].caption);
+    EXPECT_NE(caption, form->Book.contents().entries[3].caption);
     EXPECT_EQ(form->Viewer->scrollPosition(), scroll);
     ASSERT_FALSE(form->Katalog->selectedItems().isEmpty());
     EXPECT_EQ(KatalogFiller::indexOf(form->Katalog->selectedItems().first()), 3);
@@ -212,5 +214,10 @@ TEST_F(Bookmarks, PageFileLayoutKeepsThePageName) {
     withDialog<TListZakl>(form->MenuBookmarks, [](TListZakl& d) { d.Button1->click(); });
     EXPECT_EQ(form->Book.currentPageName, page);
     EXPECT_EQ(form->Book.currentEntry, 0);
+    // The caption is the book's first entry, and the tree shows the current entry, not the
+    // bookmarked chapter: what starts from the current entry starts where the tree says.
+    EXPECT_EQ(form->CaptView->text().toStdString(), "Путеводитель наблюдателя");
+    ASSERT_NE(form->Katalog->currentItem(), nullptr);
+    EXPECT_EQ(KatalogFiller::indexOf(form->Katalog->currentItem()), 0);
     EXPECT_TRUE(rec.messages.empty());
 }

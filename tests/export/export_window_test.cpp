@@ -5,6 +5,7 @@
 #include "books.h"
 #include "export/ExportCommands.h"
 #include "export/launcher.h"
+#include "platform/office.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
@@ -18,10 +19,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPrinter>
+#include <QProcess>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <regex>
 
 namespace fs = std::filesystem;
 
@@ -77,6 +81,34 @@ std::unique_ptr<TForm1> startExporting(const TempDir& dir, const std::string& bo
     auto form = startIn(dir);
     connectExportCommands(*form);
     return form;
+}
+
+// Where the first page of a PDF written by Qt draws from, in points from the paper's top left:
+// its content stream opens with the matrix that moves the drawing inside the margins
+// ("a b c d e f cm", f counted from the bottom of the media box).
+QPointF pageOrigin(const std::string& pdf) {
+    const std::regex media("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]");
+    std::smatch box;
+    if (!std::regex_search(pdf, box, media)) return {-1, -1};
+    const double height = std::stod(box[2].str());
+    const std::regex flate("/Filter /FlateDecode\\s*>>\\s*stream\\r?\\n");
+    for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), flate);
+         it != std::sregex_iterator(); ++it) {
+        const size_t from = size_t(it->position() + it->length());
+        const size_t to = pdf.find("endstream", from);
+        if (to == std::string::npos) break;
+        QByteArray packed("\0\1\0\0", 4); // qUncompress's size hint; it grows as needed
+        packed += QByteArray(pdf.data() + from, qsizetype(to - from));
+        const std::string content = qUncompress(packed).toStdString();
+        const std::regex matrix(
+            "([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) cm");
+        std::smatch m;
+        if (content.find(" Tf") == std::string::npos && content.find(" re") == std::string::npos)
+            continue; // not a page's content
+        if (!std::regex_search(content, m, matrix)) continue;
+        return {std::stod(m[5].str()), height - std::stod(m[6].str())};
+    }
+    return {-1, -1};
 }
 
 void waitForExport() {
@@ -148,10 +180,32 @@ TEST(ExportWindow, PageFileLayoutHandsThePageFileItself) {
     EXPECT_NE(rec.messages[1].text.find("missing.htm"), std::string::npos);
 }
 
+// The document as Writer itself reads it back: converted to HTML by LibreOffice, without windows.
+std::string documentAsHtml(const TempDir& dir, const std::string& document) {
+    QProcess office;
+    office.start(QString::fromStdString(nativePath(officeProgram())),
+                 {QStringLiteral("-env:UserInstallation=") +
+                      QUrl::fromLocalFile(QString::fromStdString(dir.file("profile"))).toString(),
+                  QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                  QStringLiteral("--convert-to"), QStringLiteral("html"),
+                  QStringLiteral("--outdir"), QString::fromStdString(dir.file("back")),
+                  QString::fromStdString(nativePath(document))});
+    if (!office.waitForFinished(240000)) return {};
+    return dir.read("back/" + fs::path(nativePath(document)).stem().string() + ".html");
+}
+
 TEST(ExportWindow, RealExportThroughWriter) {
     TempDir dir;
     auto form = startExporting(dir, sampleBook(), "t_export_lo");
     EnvVar profile("EBOOK_OFFICE_PROFILE", dir.file("profile"));
+    // A hand-set face, size and colour that Writer shows nowhere by itself.
+    const AppearanceState kept = currentAppearance();
+    AppearanceState& state = currentAppearance();
+    state.handColor = true;
+    state.textFont.face = "Courier New";
+    state.textFont.size = 18;
+    state.textFont.colour = 0x000080; // red 80
+    applyAppearance();
     showEntry(*form, entryWithPicture(*form));
     dir.write("book/user/.~lock.export.odt#", "an earlier export still open in Writer");
     MessageRecorder rec;
@@ -172,6 +226,16 @@ TEST(ExportWindow, RealExportThroughWriter) {
         EXPECT_EQ(shell.calls[0].args.back(), readerPath(dir.file("book/user/export2.odt")));
         EXPECT_EQ(shell.calls[0].args.back().find('\\'), std::string::npos);
     }
+    currentAppearance() = kept;
+    applyAppearance();
+    // The paragraphs of the document carry the face, the size and the colour of the page.
+    const std::string html = documentAsHtml(dir, dir.file("book/user/export2.odt"));
+    const size_t rule = html.find("\tp {");
+    ASSERT_NE(rule, std::string::npos) << html.substr(0, 2000);
+    const std::string p = html.substr(rule, html.find('}', rule) - rule);
+    EXPECT_NE(p.find("font-family: \"Courier New\""), std::string::npos) << p;
+    EXPECT_NE(p.find("font-size: 18pt"), std::string::npos) << p;
+    EXPECT_NE(p.find("color: #800000"), std::string::npos) << p;
 }
 
 TEST(ExportWindow, LauncherCommandLines) {
@@ -248,4 +312,8 @@ TEST(ExportWindow, PrintDialogAndPrintToPdf) {
     const std::string pdf = dir.read("page.pdf");
     EXPECT_EQ(pdf.substr(0, 4), "%PDF");
     EXPECT_GT(pdf.size(), 1000u);
+    // The page's drawing starts 2 cm (56.7 pt) in from the paper's left and top edges.
+    const QPointF origin = pageOrigin(pdf);
+    EXPECT_NEAR(origin.x(), 56.7, 0.5);
+    EXPECT_NEAR(origin.y(), 56.7, 0.5);
 }

@@ -125,7 +125,8 @@ TEST(Launcher, TokensAsTheTableReadsThem) {
         {"lines past the entries", "0\n15\n40\n", 2, {"0", "15"}},
         {"an empty line", "0\n\n40\n", 3, {"0", "", "40"}},
         {"no last line feed", "0\n9", 3, {"0", "9"}},
-        {"only the line feed goes", "0\r\n", 1, {"0\r"}},
+        {"CR LF lines (read as text)", "0\r\n15\r\n\r\n7", 4, {"0", "15", "", "7"}},
+        {"a lone CR stays", "1\r2\n3\r", 2, {"1\r2", "3\r"}},
         {"a long line is cut", longLine + "\n5\n", 2, {longLine.substr(0, 255), "5"}},
         {"no entries", "0\n", 0, {}},
     };

@@ -58,6 +58,19 @@ TEST(Office, PageReachesTheConverterAsUtf8) {
               "\xEF\xBB\xBF<meta charset=\"utf-8\"><meta charset='utf-8'>");
 }
 
+TEST(Office, TheLookGoesToWriterAsAStyleSheetTheHeadsOwnOverride) {
+    const std::string css = bodyStyleOf("Times New Roman", 14, "c00000");
+    EXPECT_EQ(css, "font-family: 'Times New Roman'; font-size: 14pt; color: #c00000;");
+    // What would end the declaration or the sheet is left out of a face.
+    EXPECT_EQ(bodyStyleOf("A'b\";}</style>", 0, "zz"), "font-family: 'Ab/style';");
+    const std::string sheet = "<style type=\"text/css\">body { " + css + " }</style>";
+    EXPECT_EQ(writerPage("<HTML><Head><link rel=stylesheet href=a.css></head><p>x</p>", css),
+              "\xEF\xBB\xBF<HTML><Head>" + sheet +
+                  "<link rel=stylesheet href=a.css></head><p>x</p>");
+    EXPECT_EQ(writerPage("<header>h</header><p>x</p>", css),
+              "\xEF\xBB\xBF<head>" + sheet + "</head><header>h</header><p>x</p>");
+}
+
 TEST(Office, DocumentNameAvoidsOpenDocuments) {
     TempDir dir;
     const std::string user = readerPath(dir.path(), true);
@@ -81,7 +94,7 @@ TEST(Office, WriterMakesADocumentWithThePicturesInside) {
               "<p><img src=\"image/GALAXY.JPG\"> <img src=\"image/phases.gif\"></p>"
               "<img src=\"image/lost.gif\"></font></BODY></HTML>");
     const std::string user = readerPath(dir.file("user"), true);
-    OfficeRequest request{user + "export.htm", user, user, dir.file("profile")};
+    OfficeRequest request{user + "export.htm", user, user, dir.file("profile"), {}};
     const OfficeResult result = convertForWriter(request);
     ASSERT_EQ(result.kind, OfficeResult::Done) << result.message;
     EXPECT_EQ(result.document, user + "export.odt");
@@ -97,7 +110,7 @@ TEST(Office, NoWordProcessor) {
     TempDir dir;
     dir.write("export.htm", "<p>x</p>");
     const std::string user = readerPath(dir.path(), true);
-    const OfficeResult result = convertForWriter({user + "export.htm", user, user, {}});
+    const OfficeResult result = convertForWriter({user + "export.htm", user, user, {}, {}});
     qunsetenv("EBOOK_OFFICE_PROGRAM");
     EXPECT_EQ(result.kind, OfficeResult::NoOffice);
 }

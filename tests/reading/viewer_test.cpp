@@ -102,10 +102,14 @@ TEST(BookViewer, FindsForwardBackwardAndByCase) {
     EXPECT_TRUE(s.v.findText(QStringLiteral("слово"), true, false));
     EXPECT_EQ(s.v.textCursor().selectedText(), QStringLiteral("слово"));
     EXPECT_EQ(s.v.textCursor().selectionStart(), 12);
-    EXPECT_FALSE(s.v.findText(QStringLiteral("слово"), true, false)); // no further lower-case one
+    // No further lower-case one: from the top again, the same one.
+    EXPECT_TRUE(s.v.findText(QStringLiteral("слово"), true, false));
+    EXPECT_EQ(s.v.textCursor().selectionStart(), 12);
     EXPECT_TRUE(s.v.findText(QStringLiteral("Слово"), true, true));   // upward
     EXPECT_EQ(s.v.textCursor().selectionStart(), 0);
+    const int found = s.v.textCursor().selectionStart();
     EXPECT_FALSE(s.v.findText(QStringLiteral("нет"), false, false));
+    EXPECT_EQ(s.v.textCursor().selectionStart(), found); // nothing found: the selection stays
     s.v.selectAll();
     EXPECT_EQ(s.v.textCursor().selectedText().size(), s.v.toPlainText().size());
 }

@@ -59,6 +59,9 @@ TEST(ResultsPage, PageFileExtract) {
         {"a finished tag at the end goes with the trailing rule",
          repeat('w', 500) + "<b>x</b>  <i>", repeat('w', 500) + "<b>x"},
         {"only markup and spaces", "<IMG><p> <br> ", ""},
+        {"never ends inside a tag left open before a finished one", "a<b<c>", "a"},
+        {"nor once the trailing tags and spaces are gone", "one <b two <i>", "one"},
+        {"a tag closed before the cut stays", "a<b>c<d e", "a<b>c"},
         {"no picture: from the start", "plain text", "plain text"},
     };
     for (const Case& c : cases)
@@ -114,6 +117,37 @@ TEST(ResultsPage, PageFileBytesAndMissingPages) {
               "<p><a href=\"sub\\b.htm\">Bee</a><br>\r\n<br>...<br>"
               "<p><a href=\"a.htm\">A</a><br>\r\n<br>Alpha\r\ntext...<br>"
               "</font><p></BODY></HTML>");
+}
+
+TEST(ResultsPage, PageFileExtractsStayInsideThePagesFolder) {
+    // A document table names its pages; names that leave the pages folder get no extract,
+    // whatever the file they name holds.
+    TempDir dir;
+    const std::string names[] = {"../../secret.txt", "..\\..\\secret.txt", "tree/../../../secret.txt"};
+    std::string ind, dat(6, '\0');
+    for (const std::string& name : names) {
+        const uint32_t offset = uint32_t(ind.size());
+        dat.append(reinterpret_cast<const char*>(&offset), 4);
+        dat += char(name.size());
+        dat += char(1);
+        ind += name + "T";
+    }
+    const uint32_t offset = uint32_t(ind.size());
+    dat.append(reinterpret_cast<const char*>(&offset), 4);
+    dat += char(8);
+    dat += char(1);
+    ind += "../x.htmT"; // out\..\x.htm: inside the pages folder, read
+    dir.write("book/base/files.dat", dat);
+    dir.write("book/base/files.ind", ind);
+    dir.write("book/secret.txt", "<IMG>PASSWORD"); // beside the pages folder, not in it
+    dir.write("book/pages/x.htm", "<IMG>inside");
+    dir.write("book/pages/out/tree/page.htm", "<p>a page of the book");
+    DocumentTable table;
+    ASSERT_TRUE(table.open(readerPath(dir.file("book/base"), true)));
+    const std::string page = resultsPagePageFile(std::vector<int32_t>{1, 2, 3, 4}, table,
+                                                 readerPath(dir.file("book/pages"), true), true);
+    EXPECT_EQ(page.find("PASSWORD"), std::string::npos) << page;
+    EXPECT_NE(page.find("<br>inside...<br>"), std::string::npos) << page;
 }
 
 TEST(QueryHistory, ReadRememberWrite) {

@@ -142,7 +142,10 @@ TEST_F(Search, ResultsPageBytesPageFile) {
     EXPECT_EQ(form->Viewer->currentFile(), user("tmp.htm"));
     EXPECT_NE(readUser("tmp.htm").find("<a name=\"word1\">"), std::string::npos);
     EXPECT_TRUE(anchors().contains(QStringLiteral("word1")));
-    EXPECT_EQ(form->CaptView->text().toStdString(), "Приложения/Яркие звёзды");
+    // The caption names the book's first entry, and the tree stays with the current entry.
+    EXPECT_EQ(form->CaptView->text().toStdString(), "Путеводитель наблюдателя");
+    ASSERT_NE(form->Katalog->currentItem(), nullptr);
+    EXPECT_EQ(KatalogFiller::indexOf(form->Katalog->currentItem()), form->Book.currentEntry);
 }
 
 TEST_F(Search, ADocumentWhosePageFileIsGone) {
