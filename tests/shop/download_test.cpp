@@ -389,7 +389,9 @@ TEST(Purchase, RefusedInstallationsChangeNothing) {
     EXPECT_EQ(installBook({51, "", "Книга", "А", "Р", "Стандарт"}).error,
               InstallError::ListUnreadable);
     EXPECT_EQ(fs::file_size(list), kMaxWholeFile + 1);
-    EXPECT_EQ(slurp(list).substr(0, listBefore.size()), listBefore);
+    std::string head(listBefore.size(), '\0');
+    std::ifstream(list, std::ios::binary).read(head.data(), std::streamsize(head.size()));
+    EXPECT_EQ(head, listBefore);
     EXPECT_EQ(snapshot(book), bookBefore);
     fs::resize_file(list, listBefore.size());
 
@@ -411,12 +413,15 @@ TEST(Purchase, AnInstallationRemovesWhatKilledRunsLeft) {
     fs::create_directories(books + "/.99.part-Ab12Cd/base");
     std::ofstream(books + "/.99.part-Ab12Cd/base/half.htm") << "half";
     std::ofstream(books + "/.books.dat.tmp-Xy34Zw") << "half a list";
+    const std::string registryLeftover = e.registry.dir() + "/.machine.reg.tmp-Qw56Er";
+    std::ofstream(registryLeftover) << "half a registry";
     ASSERT_EQ(installBook({51, "", "Книга", "А", "Р", "Стандарт"}).error, InstallError::None);
     std::vector<std::string> beside;
     for (const auto& entry : fs::directory_iterator(books))
         beside.push_back(entry.path().filename().string());
     std::sort(beside.begin(), beside.end());
     EXPECT_EQ(beside, (std::vector<std::string>{"51", "books.dat"}));
+    EXPECT_FALSE(fs::exists(registryLeftover));
     for (const auto& entry : fs::recursive_directory_iterator(nativePath(downloadFolder())))
         EXPECT_NE(entry.path().extension(), ".lock") << entry.path();
 }
