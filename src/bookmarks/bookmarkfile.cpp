@@ -98,8 +98,10 @@ bool appendBookmark(std::string_view path1251, const Bookmark& mark) {
         ok = ::pread(fd, &last, 1, st.st_size - 1) == 1;
         // A last line without its end gets one first, so the record starts on a line of its own;
         // a lone CR is the first half of one.
-        if (last == '\r') bytes = "\n";
-        else if (last != '\n') bytes = kLineEnd;
+        if (last == '\r')
+            bytes = "\n";
+        else if (last != '\n')
+            bytes = kLineEnd;
     }
     bytes += formatBookmarks({mark});
     ok = ok && writeAll(fd, bytes);

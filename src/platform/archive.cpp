@@ -10,10 +10,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
-#include <utility>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -345,7 +345,8 @@ ArchiveResult Expander::run(LHAReader* reader, Source& source, uint64_t archiveB
     // No next header: a sound archive has its end marker, one zero byte, exactly there and
     // nothing after it.
     unsigned char marker = 1;
-    if (entries == 0 || next + 1 != archiveBytes || std::fseek(source.file, long(next), SEEK_SET) != 0 ||
+    if (entries == 0 || next + 1 != archiveBytes ||
+        std::fseek(source.file, long(next), SEEK_SET) != 0 ||
         std::fread(&marker, 1, 1, source.file) != 1 || marker != 0)
         return fail(ArchiveError::Damaged, {});
     if (noSpace) {

@@ -312,8 +312,9 @@ void TKart::install(const CardVariant& v) {
                    MsgIcon::Stop);
         return;
     case InstallError::BadKey:
-        messageBox(w1251("Ключ книги (RegKey) в ее файле ebook.ini недопустим, книга не подключена"),
-                   caption, MsgIcon::Stop);
+        messageBox(
+            w1251("Ключ книги (RegKey) в ее файле ebook.ini недопустим, книга не подключена"),
+            caption, MsgIcon::Stop);
         return;
     case InstallError::KeyTaken:
         messageBox(w1251("Ключ книги \"") + r.regKey +

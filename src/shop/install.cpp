@@ -34,7 +34,8 @@ bool machineKeyWritable() {
 
 std::string biblioRegKey(const std::string& bookFolder1251) {
     const std::string key =
-        TIniFile(bookFolder1251 + "\\ebook.ini").ReadString("Description", "RegKey", "") + "-biblio";
+        TIniFile(bookFolder1251 + "\\ebook.ini").ReadString("Description", "RegKey", "") +
+        "-biblio";
     if (key.find_first_of("\\/") != std::string::npos) return {};
     return key;
 }

@@ -3,10 +3,10 @@
 #include "support/testenv.h"
 
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <map>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <gtest/gtest.h>
 
 namespace {
 

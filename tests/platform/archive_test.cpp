@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -60,8 +60,8 @@ TEST(Archive, ReplacingABookMergesTheReadersFilesIntoIt) {
     Fixture f;
     // Every archive brings a user folder of its own, here with a file the reader also has.
     f.dir.write("src/user/bookmark2.txt", "from archive");
-    ASSERT_TRUE(makeLha(f.src, {"ebook.ini", "base/contents.txt", "user/keep.txt",
-                                "user/bookmark2.txt"},
+    ASSERT_TRUE(makeLha(f.src,
+                        {"ebook.ini", "base/contents.txt", "user/keep.txt", "user/bookmark2.txt"},
                         f.archive));
     ASSERT_TRUE(expandArchive(f.archive, f.target));
     f.dir.write("down/book/7/user/bookmark2.txt", "mine");
@@ -167,10 +167,12 @@ TEST(Archive, HostileArchivesInstallNothing) {
          [](const std::string& a) { return setMethod(a, 1, "-lx5-"); }, ArchiveError::Damaged},
         {"end marker missing", [](const std::string& a) { return a.substr(0, a.size() - 1); },
          ArchiveError::Damaged},
-        {"bytes after the end marker", [](const std::string& a) { return a + std::string(1, '\0'); },
-         ArchiveError::Damaged},
+        {"bytes after the end marker",
+         [](const std::string& a) { return a + std::string(1, '\0'); }, ArchiveError::Damaged},
         {"a file and a folder of one name",
-         [](const std::string& a) { return renameEntries(a, {{"ebook.ini", "base"}}); },
+         [](const std::string& a) {
+             return renameEntries(a, {{"ebook.ini", "base"}});
+         },
          ArchiveError::Damaged},
         {"not an archive", [](const std::string&) { return std::string("hello, world\n"); },
          ArchiveError::Damaged},
@@ -200,15 +202,17 @@ TEST(Archive, NoSingleByteHeaderDamageExpandsToOtherFiles) {
     for (const char* level : {"0", "1", "2"}) {
         Fixture f;
         f.dir.write("src/empty.txt", "");
-        ASSERT_TRUE(makeLha(f.src, {"ebook.ini", "base/contents.txt", "empty.txt", "out/tree/p1.htm"},
+        ASSERT_TRUE(makeLha(f.src,
+                            {"ebook.ini", "base/contents.txt", "empty.txt", "out/tree/p1.htm"},
                             f.archive, level));
         const std::string good = f.dir.read("book.lzh");
         ASSERT_TRUE(expandArchive(f.archive, f.dir.file("good")));
         std::vector<std::string> want;
         for (const std::string& name : listing(f.dir.file("good")))
-            want.push_back(name + "=" + (fs::is_regular_file(f.dir.file("good/" + name))
-                                             ? f.dir.read("good/" + name)
-                                             : std::string("/")));
+            want.push_back(name + "=" +
+                           (fs::is_regular_file(f.dir.file("good/" + name))
+                                ? f.dir.read("good/" + name)
+                                : std::string("/")));
         const auto spans = headerSpans(good);
         ASSERT_GE(spans.size(), 5u) << level; // four entries and the end marker
         int refused = 0, same = 0;
@@ -233,9 +237,10 @@ TEST(Archive, NoSingleByteHeaderDamageExpandsToOtherFiles) {
                     ++same;
                     std::vector<std::string> got;
                     for (const std::string& name : listing(target))
-                        got.push_back(name + "=" + (fs::is_regular_file(target + "/" + name)
-                                                        ? f.dir.read("t/" + name)
-                                                        : std::string("/")));
+                        got.push_back(name + "=" +
+                                      (fs::is_regular_file(target + "/" + name)
+                                           ? f.dir.read("t/" + name)
+                                           : std::string("/")));
                     ASSERT_EQ(got, want);
                     fs::remove_all(target);
                 }

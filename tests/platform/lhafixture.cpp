@@ -126,7 +126,9 @@ std::string setMethod(const std::string& archive, int n, const std::string& meth
 }
 
 std::vector<std::pair<size_t, size_t>> headerSpans(const std::string& a) {
-    auto le16 = [&](size_t at) { return size_t(uint8_t(a.at(at))) | size_t(uint8_t(a.at(at + 1))) << 8; };
+    auto le16 = [&](size_t at) {
+        return size_t(uint8_t(a.at(at))) | size_t(uint8_t(a.at(at + 1))) << 8;
+    };
     std::vector<std::pair<size_t, size_t>> spans;
     size_t at = 0;
     while (at < a.size() && a[at] != 0) {

@@ -61,7 +61,8 @@ TEST(Card, NamesAsReceivedAndPricesWithAFraction) {
     EXPECT_EQ(priceText(c.variants[0].price), w1251("120.00 руб."));
     EXPECT_EQ(priceText(c.variants[1].price), w1251("99,9 руб."));
     EXPECT_EQ(priceText(c.variants[3].price), w1251("1500 руб."));
-    for (const char* bad : {"1.", ".5", "1.234", "1.2.3", "-1.00", "1e3", "12 руб", "2147483648.00"}) {
+    for (const char* bad :
+         {"1.", ".5", "1.234", "1.2.3", "-1.00", "1e3", "12 руб", "2147483648.00"}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(parseCard(card(1, variant("1", bad, "", "5")), c), CardError::BadNumber);
     }

@@ -21,9 +21,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sched.h>
 #include <sys/mount.h>
-#include <random>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -336,7 +336,8 @@ TEST(Purchase, RefusedInstallationsChangeNothing) {
     seedBook(e.shop, archive);
     e.shop.start();
     T_HTTP http;
-    ASSERT_EQ(runDownload(http, job(e.shop, 51, int32_t(archive.size()))), DownloadOutcome::Complete);
+    ASSERT_EQ(runDownload(http, job(e.shop, 51, int32_t(archive.size()))),
+              DownloadOutcome::Complete);
     ASSERT_EQ(installBook({51, "", "Книга", "А", "Р", "Стандарт"}).error, InstallError::None);
     const std::string book = nativePath(bookFolder(51));
     e.dir.write(fs::relative(book + "/user/bookmark2.txt", e.dir.path()).string(), "mine\r\n");
@@ -363,10 +364,14 @@ TEST(Purchase, RefusedInstallationsChangeNothing) {
         InstallError expected;
     } refusals[] = {
         {"no ebook.ini", 51, {{"base/contents.txt", "x"}}, InstallError::NotABook},
-        {"a key with a separator", 51,
-         {{"ebook.ini", "[Description]\r\nRegKey=..\\Other\r\n"}}, InstallError::BadKey},
+        {"a key with a separator",
+         51,
+         {{"ebook.ini", "[Description]\r\nRegKey=..\\Other\r\n"}},
+         InstallError::BadKey},
         // Book 60 says it is book 51: it would take over 51's registry key.
-        {"another book's key", 60, {{"ebook.ini", "[Description]\r\nRegKey=kniga\r\n"}},
+        {"another book's key",
+         60,
+         {{"ebook.ini", "[Description]\r\nRegKey=kniga\r\n"}},
          InstallError::KeyTaken},
     };
     int n = 0;
@@ -408,7 +413,8 @@ TEST(Purchase, AnInstallationRemovesWhatKilledRunsLeft) {
     seedBook(e.shop, archive);
     e.shop.start();
     T_HTTP http;
-    ASSERT_EQ(runDownload(http, job(e.shop, 51, int32_t(archive.size()))), DownloadOutcome::Complete);
+    ASSERT_EQ(runDownload(http, job(e.shop, 51, int32_t(archive.size()))),
+              DownloadOutcome::Complete);
     const std::string books = nativePath(downloadFolder() + "\\book");
     fs::create_directories(books + "/.99.part-Ab12Cd/base");
     std::ofstream(books + "/.99.part-Ab12Cd/base/half.htm") << "half";
@@ -435,7 +441,8 @@ TEST(Purchase, NotEnoughSpaceKeepsTheDownload) {
     seedBook(e.shop, archive);
     e.shop.start();
     T_HTTP http;
-    ASSERT_EQ(runDownload(http, job(e.shop, 51, int32_t(archive.size()))), DownloadOutcome::Complete);
+    ASSERT_EQ(runDownload(http, job(e.shop, 51, int32_t(archive.size()))),
+              DownloadOutcome::Complete);
     const std::string books = nativePath(downloadFolder() + "\\book");
     fs::create_directories(books);
     const uid_t uid = ::getuid();
