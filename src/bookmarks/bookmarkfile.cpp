@@ -2,6 +2,12 @@
 
 #include "platform/paths.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
@@ -17,6 +23,16 @@ std::vector<std::string> splitLines(std::string_view bytes) {
         bytes.remove_prefix(end + 1);
     }
     return lines;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(size_t(n));
+    }
+    return true;
 }
 
 } // namespace
@@ -65,11 +81,31 @@ BookmarkLoad loadBookmarks(std::string_view path1251, std::vector<Bookmark>& mar
 }
 
 bool appendBookmark(std::string_view path1251, const Bookmark& mark) {
+    const std::string native = nativePath(path1251);
+    if (native.empty()) return false;
+    // Appended in one write, never read and replaced: another reader adding a bookmark to the
+    // same file at the same moment keeps its own. The lock only covers the look at the last byte.
+    const int fd =
+        ::open(native.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    while (ok && ::flock(fd, LOCK_EX) != 0)
+        ok = errno == EINTR;
     std::string bytes;
-    if (readNativeFileChecked(nativePath(path1251), bytes) == FileRead::Failed) return false;
-    if (!bytes.empty() && bytes.back() != '\n') bytes += kLineEnd;
+    if (ok && ::fstat(fd, &st) == 0 && st.st_size > 0) {
+        char last = '\n';
+        ok = ::pread(fd, &last, 1, st.st_size - 1) == 1;
+        // A last line without its end gets one first, so the record starts on a line of its own;
+        // a lone CR is the first half of one.
+        if (last == '\r')
+            bytes = "\n";
+        else if (last != '\n')
+            bytes = kLineEnd;
+    }
     bytes += formatBookmarks({mark});
-    return writeFileAtomic(path1251, bytes);
+    ok = ok && writeAll(fd, bytes);
+    return ::close(fd) == 0 && ok;
 }
 
 bool rewriteBookmarks(std::string_view path1251, const std::vector<Bookmark>& marks) {

@@ -33,8 +33,10 @@ enum class BookmarkLoad { Read, Missing, Failed };
 // written over it then.
 BookmarkLoad loadBookmarks(std::string_view path1251, std::vector<Bookmark>& marks);
 
-// Appends one record (the add command). A file whose last line has no line end gets one first,
-// so the new record starts on a line of its own. False when the file cannot be read or written.
+// Appends one record (the add command), at the file's end and never by rewriting it, so readers
+// adding to one file at once keep every record. A file whose last line has no line end (or only
+// its CR) gets one first, so the new record starts on a line of its own. False when the file
+// cannot be read or written.
 bool appendBookmark(std::string_view path1251, const Bookmark& mark);
 
 // Writes the whole file from the list, atomically.

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 FileLock::FileLock(const std::string& nativeUtf8) {
-    const std::string name = nativeUtf8 + ".lock";
-    // O_NOFOLLOW: a link planted in its place does not make the reader create files elsewhere.
-    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const size_t slash = nativeUtf8.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".")
+                               : slash == 0               ? std::string("/")
+                                                          : nativeUtf8.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     while (::flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {

@@ -1,6 +1,8 @@
-// An exclusive lock between processes that rewrite one file (registry roots, INI files): held on
-// a companion file "<name>.lock" for the object's life, since the file itself is replaced by
-// every atomic write and a lock on it would be lost with the old inode.
+// An exclusive lock between processes that rewrite one file (registry roots, INI files,
+// "books.dat"): held on the file's folder for the object's life, since the file itself is
+// replaced by every atomic write and a lock on it would be lost with the old inode. A lock on the
+// folder leaves no file behind (a book's folder holds only the book and the reader's files); it
+// covers every file of that folder, so one process never nests two locks of one folder.
 #pragma once
 
 #include <string>
@@ -13,7 +15,7 @@ class FileLock {
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    // False when the lock file could not be made or locked (a read-only folder).
+    // False when the folder could not be opened or locked.
     bool held() const { return m_fd >= 0; }
 
   private:

@@ -288,6 +288,19 @@ bool writeNativeFileAtomic(const std::string& nativeUtf8, std::string_view bytes
     return true;
 }
 
+void removeAtomicWriteLeftovers(const std::string& nativeUtf8) {
+    const size_t slash = nativeUtf8.rfind('/');
+    if (slash == std::string::npos) return;
+    const std::string folder = slash == 0 ? "/" : nativeUtf8.substr(0, slash);
+    const std::string prefix = "." + nativeUtf8.substr(slash + 1) + ".tmp-";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (it->path().filename().string().rfind(prefix, 0) != 0) continue;
+        if (it->is_regular_file(ec) && !it->is_symlink(ec)) ::unlink(it->path().c_str());
+    }
+}
+
 bool writeFileAtomic(std::string_view path1251, std::string_view bytes, Durability durability) {
     return writeNativeFileAtomic(nativePath(path1251), bytes, durability);
 }

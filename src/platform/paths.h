@@ -61,5 +61,8 @@ bool readNativeFile(const std::string& nativeUtf8, std::string& bytes);
 // The same read telling a missing file from one that exists but cannot be read: files the reader
 // rewrites (registry, INI) are never written over after a failed read.
 FileRead readNativeFileChecked(const std::string& nativeUtf8, std::string& bytes);
+// Removes the temporary files (".<name>.tmp-*") that writes of the file killed midway left beside
+// it. Only for a caller holding the lock under which the file is written.
+void removeAtomicWriteLeftovers(const std::string& nativeUtf8);
 bool writeNativeFileAtomic(const std::string& nativeUtf8, std::string_view bytes,
                            Durability durability = Durability::Durable);

@@ -202,6 +202,7 @@ bool TIniFile::WriteString(const std::string& section, const std::string& key,
     const FileLock lock(nativePath(m_path));
     const Ini ini(m_path, true);
     if (!lock.held() || ini.failed) return false;
+    removeAtomicWriteLeftovers(nativePath(m_path)); // of a writer killed midway
     const std::string_view bytes = ini.bytes;
     const size_t s = ini.section(section);
     std::string out;

@@ -337,6 +337,7 @@ bool modifyHive(RegRoot root, const std::function<bool(Hive&)>& change) {
     std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
     const FileLock lock(file);
     if (!lock.held()) return false;
+    removeAtomicWriteLeftovers(file); // of a writer killed midway: nobody else writes now
     std::string bytes;
     // A file that exists but cannot be read is never written over: its keys would be lost.
     if (readNativeFileChecked(file, bytes) == FileRead::Failed) return false;

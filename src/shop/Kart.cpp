@@ -325,8 +325,30 @@ void TKart::install(const CardVariant& v) {
                          "подключена. Скачайте книгу еще раз."),
                    caption, MsgIcon::Stop);
         return;
+    case InstallError::NoSpace:
+        messageBox(w1251("Недостаточно места на диске: для установки книги нужно ") +
+                       sizeText(int64_t(r.needed)) + w1251(", свободно ") +
+                       sizeText(int64_t(r.available)) +
+                       w1251(". Освободите место и подключите книгу еще раз, скачанный файл "
+                             "сохранен."),
+                   caption, MsgIcon::Stop);
+        return;
     case InstallError::NotABook:
         messageBox(w1251("В архиве нет файла ebook.ini, книга не подключена"), caption,
+                   MsgIcon::Stop);
+        return;
+    case InstallError::BadKey:
+        messageBox(
+            w1251("Ключ книги (RegKey) в ее файле ebook.ini недопустим, книга не подключена"),
+            caption, MsgIcon::Stop);
+        return;
+    case InstallError::KeyTaken:
+        messageBox(w1251("Ключ книги \"") + r.regKey +
+                       w1251("\" уже принадлежит другой подключенной книге, книга не подключена"),
+                   caption, MsgIcon::Stop);
+        return;
+    case InstallError::ListUnreadable:
+        messageBox(w1251("Не могу открыть файл \"") + booksDatPath() + "\"", w1251("Ошибка"),
                    MsgIcon::Stop);
         return;
     case InstallError::CannotWrite:

@@ -4,6 +4,7 @@
 #include "appearance/Appearance.h"
 #include "platform/help.h"
 #include "platform/messages.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 #include "shop/Srclistprod.h"
 #include "shop/install.h"
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -197,13 +199,21 @@ void TSpisProdDn::N2Click() {
     const int32_t rec = recordAt(position);
     if (rec < 0 || !List->currentItem() || !List->currentItem()->isSelected()) return;
     const BookEntry e = Books.record(rec);
+    // Its files go with the record; those of the book being read cannot go from under it.
+    std::error_code ec;
+    if (Form1 && std::filesystem::equivalent(nativePath(Form1->EbookIni),
+                                             nativePath(bookFolder(e.id) + "\\ebook.ini"), ec)) {
+        messageBox(w1251("Книга \"") + e.title +
+                       w1251("\" сейчас открыта. Откройте другую книгу и удалите эту еще раз."),
+                   w1251("Удаление книги"), MsgIcon::Stop);
+        return;
+    }
     if (messageBox(w1251("Вам действительно больше не нужна книга \"") + e.title + "\"?",
                    w1251("Удаление книги"), MsgIcon::Question, MsgButtons::YesNo) != IDYES)
         return;
     const int32_t saved = sortMode;
     sortMode = -1;
-    Books.remove(e.id);
-    if (!Books.save(booksDatPath()))
+    if (removeInstalledBook(e.id) != RemoveError::None)
         messageBox(w1251("Не могу открыть файл \"") + booksDatPath() + "\"", w1251("Ошибка"),
                    MsgIcon::Stop);
     readList();

@@ -43,12 +43,9 @@ std::string textAt(std::string_view b, size_t& at) {
 
 bool BooksDat::load(const std::string& path1251) {
     std::string bytes;
-    if (!readFile(path1251, bytes)) {
-        parse({});
-        return !fileExists(path1251);
-    }
-    parse(std::move(bytes));
-    return true;
+    const FileRead read = readNativeFileChecked(nativePath(path1251), bytes);
+    parse(read == FileRead::Read ? std::move(bytes) : std::string());
+    return read != FileRead::Failed;
 }
 
 void BooksDat::parse(std::string bytes) {

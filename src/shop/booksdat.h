@@ -17,9 +17,10 @@ struct BookEntry {
 // The whole file in one buffer with the start of each record.
 class BooksDat {
   public:
-    // Reads the file (reader path); a missing file is an empty list. A damaged file keeps every
-    // whole record before the damage: a cover length that is negative or runs past the end, or a
-    // text without its terminator, ends the list there.
+    // Reads the file (reader path); a missing file is an empty list. False (and an empty list)
+    // when the file exists but cannot be read: it must not be written over then. A damaged file
+    // keeps every whole record before the damage: a cover length that is negative or runs past the
+    // end, or a text without its terminator, ends the list there.
     bool load(const std::string& path1251);
     void parse(std::string bytes);
 

@@ -26,6 +26,20 @@ bool readNumber(const std::string& text, int64_t lo, int64_t hi, int32_t& out) {
     return true;
 }
 
+// A price: roubles as digits, then perhaps a point or comma and one or two digits of kopecks.
+bool validPrice(const std::string& text) {
+    const size_t point = text.find_first_of(".,");
+    const std::string roubles = text.substr(0, point);
+    int32_t whole = 0;
+    if (!readNumber(roubles, 0, INT32_MAX, whole) || roubles[0] == '-') return false;
+    if (point == std::string::npos) return true;
+    const std::string kopecks = text.substr(point + 1);
+    if (kopecks.empty() || kopecks.size() > 2) return false;
+    for (const char c : kopecks)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
 } // namespace
 
 CardError parseCard(std::string_view p, CardPayload& card) {
@@ -36,17 +50,18 @@ CardError parseCard(std::string_view p, CardPayload& card) {
         !readText(p, pos, publisher) || pos >= p.size())
         return CardError::Truncated;
     if (card.sitePage.size() > 259) return CardError::TooLong;
+    // Only the description is cleaned: names are shown as the shop sent them.
     card.description = cleanShopText(description);
-    card.publisher = cleanShopText(publisher);
+    card.publisher = std::move(publisher);
     const int n = static_cast<unsigned char>(p[pos++]);
     for (int i = 0; i < n && i < kMaxVariants; ++i) {
-        std::string id, price, size;
+        std::string id, size;
         CardVariant v;
-        if (!readText(p, pos, id) || !readText(p, pos, price) || !readText(p, pos, v.name) ||
+        if (!readText(p, pos, id) || !readText(p, pos, v.price) || !readText(p, pos, v.name) ||
             !readText(p, pos, size))
             return CardError::Truncated;
-        if (!readNumber(id, INT32_MIN, INT32_MAX, v.id) ||
-            !readNumber(price, 0, INT32_MAX, v.price) || !readNumber(size, 0, INT32_MAX, v.size))
+        if (!readNumber(id, INT32_MIN, INT32_MAX, v.id) || !validPrice(v.price) ||
+            !readNumber(size, 0, INT32_MAX, v.size))
             return CardError::BadNumber;
         if (v.name.empty()) card.defaultVariant = i;
         card.variants.push_back(std::move(v));
@@ -55,7 +70,7 @@ CardError parseCard(std::string_view p, CardPayload& card) {
 }
 
 std::string variantCaption(const CardVariant& v) {
-    return v.name.empty() ? w1251("Стандарт") : cleanShopText(v.name);
+    return v.name.empty() ? w1251("Стандарт") : v.name;
 }
 
 StatusView statusView(int32_t status, bool variantSelected) {
@@ -83,7 +98,7 @@ StatusView statusView(int32_t status, bool variantSelected) {
     return s;
 }
 
-std::string sizeText(int32_t bytes) {
+std::string sizeText(int64_t bytes) {
     const std::string digits = std::to_string(bytes);
     std::string out;
     const size_t start = digits[0] == '-' ? 1 : 0;
@@ -95,6 +110,6 @@ std::string sizeText(int32_t bytes) {
     return out + w1251(" байт");
 }
 
-std::string priceText(int32_t roubles) {
-    return std::to_string(roubles) + w1251(" руб.");
+std::string priceText(const std::string& price) {
+    return price + w1251(" руб.");
 }

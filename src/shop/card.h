@@ -12,7 +12,7 @@ inline constexpr int kMaxVariants = 20;
 
 struct CardVariant {
     int32_t id = 0;
-    int32_t price = 0;
+    std::string price; // as sent: decimal roubles, perhaps with a fraction ("120", "99.90")
     int32_t size = 0;
     std::string name; // as sent; empty for the standard variant
 };
@@ -20,7 +20,7 @@ struct CardVariant {
 struct CardPayload {
     std::string description; // cleaned of the shop's entities
     std::string sitePage;
-    std::string publisher; // cleaned
+    std::string publisher; // as sent
     std::vector<CardVariant> variants;
     int defaultVariant = 0; // the last unnamed variant, else the first
 };
@@ -29,11 +29,12 @@ enum class CardError { None, Truncated, BadNumber, TooLong };
 
 // Parses a card answer. Nothing is read past the payload: a text without its terminator, a
 // count that promises more variants than the payload holds (up to the 20 the card keeps), a
-// number that is not a decimal in the range of its field (ids and prices and sizes are 32-bit,
-// prices and sizes not negative), and a site page name longer than 259 bytes refuse the card.
+// number that is not a decimal in the range of its field (ids and sizes are 32-bit, sizes not
+// negative; a price is a non-negative 32-bit number of roubles with at most two digits of
+// kopecks after a point or comma), and a site page name longer than 259 bytes refuse the card.
 CardError parseCard(std::string_view payload, CardPayload& card);
 
-// The caption of a variant in the list: its name, or "Стандарт".
+// The caption of a variant in the list: its name as sent, or "Стандарт".
 std::string variantCaption(const CardVariant& v);
 
 // What the order status shows (Windows-1251 texts).
@@ -48,5 +49,5 @@ struct StatusView {
 StatusView statusView(int32_t status, bool variantSelected);
 
 // "1.234.567 байт", "120 руб."
-std::string sizeText(int32_t bytes);
-std::string priceText(int32_t roubles);
+std::string sizeText(int64_t bytes);
+std::string priceText(const std::string& price);

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,12 +64,57 @@ TEST(BookmarkFile, AppendAndRewrite) {
     ASSERT_EQ(marks.size(), 3u);
     EXPECT_EQ(marks[1].chapter, "d");
     EXPECT_EQ(marks[1].location, "a"); // the damaged record takes the next lines, as the reader did
+
+    // A file ending in a lone CR (cut between the two bytes of a line end): only the LF is added.
+    dir.write("bookmark2.txt", "a\r\nb\r\n3\r\n40\r\n1\r");
+    ASSERT_TRUE(appendBookmark(path, {"c", "d", "x.htm", "0", "1"}));
+    EXPECT_EQ(dir.read("bookmark2.txt"), "a\r\nb\r\n3\r\n40\r\n1\r\nc\r\nd\r\nx.htm\r\n0\r\n1\r\n");
     ASSERT_TRUE(rewriteBookmarks(path, {a}));
     EXPECT_EQ(dir.read("bookmark2.txt"), "a\r\nb\r\n3\r\n40\r\n1\r\n");
     ASSERT_TRUE(rewriteBookmarks(path, {}));
     EXPECT_EQ(dir.read("bookmark2.txt"), "");
     ASSERT_EQ(loadBookmarks(path, marks), BookmarkLoad::Read);
     EXPECT_TRUE(marks.empty());
+}
+
+// Two readers on one user folder add bookmarks at the same moment: every one is kept, each
+// process's in its order.
+TEST(BookmarkFile, TwoProcessesAddingAtOnceLoseNothing) {
+    TempDir dir;
+    const std::string path = dir.file("bookmark2.txt");
+    constexpr int kAdds = 200;
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> children;
+    for (const char* who : {"A", "B"}) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            char c;
+            ::close(go[1]);
+            if (::read(go[0], &c, 1) != 0) ::_exit(3); // both start when the pipe closes
+            for (int i = 0; i < kAdds; ++i)
+                if (!appendBookmark(path, {who, "ch", std::to_string(i), "0", "1"})) ::_exit(2);
+            ::_exit(0);
+        }
+        children.push_back(pid);
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::vector<Bookmark> marks;
+    ASSERT_EQ(loadBookmarks(path, marks), BookmarkLoad::Read);
+    EXPECT_EQ(marks.size(), size_t(2 * kAdds));
+    std::map<std::string, int> next;
+    for (const Bookmark& m : marks) {
+        EXPECT_EQ(m.chapter, "ch");
+        EXPECT_EQ(m.location, std::to_string(next[m.name]++));
+    }
+    EXPECT_EQ(next["A"], kAdds);
+    EXPECT_EQ(next["B"], kAdds);
 }
 
 TEST(BookmarkFile, MissingAndUnreadable) {

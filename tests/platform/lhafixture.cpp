@@ -118,3 +118,39 @@ std::string flipDataByte(const std::string& archive, int n) {
     out[start + 2 + uint8_t(archive[start])] ^= 0x55;
     return out;
 }
+
+std::string setMethod(const std::string& archive, int n, const std::string& method) {
+    std::vector<Entry> entries = parse(archive);
+    entries.at(size_t(n)).fields.replace(0, 5, method.substr(0, 5));
+    return emit(entries);
+}
+
+std::vector<std::pair<size_t, size_t>> headerSpans(const std::string& a) {
+    auto le16 = [&](size_t at) {
+        return size_t(uint8_t(a.at(at))) | size_t(uint8_t(a.at(at + 1))) << 8;
+    };
+    std::vector<std::pair<size_t, size_t>> spans;
+    size_t at = 0;
+    while (at < a.size() && a[at] != 0) {
+        const int level = uint8_t(a.at(at + 20));
+        const size_t compressed = le32(a, at + 7);
+        size_t header = 0, data = compressed;
+        if (level == 2) {
+            header = le16(at);
+        } else if (level == 0 || level == 1) {
+            header = 2 + uint8_t(a[at]);
+            if (level == 1) {
+                // Extended headers follow the base header; the stored size counts them.
+                for (size_t next = le16(at + header - 2); next != 0; next = le16(at + header - 2))
+                    header += next;
+                data = compressed - (header - 2 - uint8_t(a[at]));
+            }
+        } else {
+            throw std::runtime_error("header level " + std::to_string(level));
+        }
+        spans.emplace_back(at, header);
+        at += header + data;
+    }
+    spans.emplace_back(at, 1);
+    return spans;
+}

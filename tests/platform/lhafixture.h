@@ -24,3 +24,10 @@ std::string claimSizes(const std::string& archive, uint32_t size);
 size_t entryEnd(const std::string& archive, int n);
 // One byte of entry n's stored data changed.
 std::string flipDataByte(const std::string& archive, int n);
+// Level-0 archive bytes with entry n's method replaced (five characters), its checksum made good.
+std::string setMethod(const std::string& archive, int n, const std::string& method);
+
+// Where each header of an archive of level 0, 1 or 2 lies (start and length, the extended
+// headers included), walked by the sizes the headers give; the end marker's offset last, with
+// length 1.
+std::vector<std::pair<size_t, size_t>> headerSpans(const std::string& archive);

@@ -43,7 +43,29 @@ TEST(Card, PayloadVariantsAndDefault) {
     EXPECT_EQ(sizeText(999), w1251("999 байт"));
     EXPECT_EQ(sizeText(1000), w1251("1.000 байт"));
     EXPECT_EQ(sizeText(1234567), w1251("1.234.567 байт"));
-    EXPECT_EQ(priceText(120), w1251("120 руб."));
+    EXPECT_EQ(priceText(c.variants[2].price), w1251("120 руб."));
+}
+
+// Only the description is cleaned of the shop's entities; the publisher and the variant names
+// are shown as received. A price may carry kopecks.
+TEST(Card, NamesAsReceivedAndPricesWithAFraction) {
+    CardPayload c;
+    const std::string payload = z("A &amp; B") + z("p.htm") + z("Дрофа &amp; Ко") + char(4) +
+                                variant("1", "120.00", "Школьная &quot;версия&quot;", "10") +
+                                variant("2", "99,9", "", "10") + variant("3", "0", "", "10") +
+                                variant("4", "1500", "", "10");
+    ASSERT_EQ(parseCard(payload, c), CardError::None);
+    EXPECT_EQ(c.description, "A & B"); // cleaned
+    EXPECT_EQ(c.publisher, "Дрофа &amp; Ко");
+    EXPECT_EQ(variantCaption(c.variants[0]), "Школьная &quot;версия&quot;");
+    EXPECT_EQ(priceText(c.variants[0].price), w1251("120.00 руб."));
+    EXPECT_EQ(priceText(c.variants[1].price), w1251("99,9 руб."));
+    EXPECT_EQ(priceText(c.variants[3].price), w1251("1500 руб."));
+    for (const char* bad :
+         {"1.", ".5", "1.234", "1.2.3", "-1.00", "1e3", "12 руб", "2147483648.00"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(parseCard(card(1, variant("1", bad, "", "5")), c), CardError::BadNumber);
+    }
 }
 
 TEST(Card, CountAboveTwentyFillsTwenty) {

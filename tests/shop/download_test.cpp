@@ -20,7 +20,10 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -265,6 +268,8 @@ TEST(Purchase, FilesOfTheWrongLengthAndBadArchives) {
          renameEntries(bookArchiveLevel0(e.dir), {{"ebook.ini", "ebook.ini|/etc/passwd"}}, true)},
         {"bomb", claimSizes(bookArchiveLevel0(e.dir), 0xF0000000u)},
         {"truncated", archive.substr(0, archive.size() / 2)},
+        {"a file and a folder of one name",
+         renameEntries(bookArchiveLevel0(e.dir), {{"ebook.ini", "base"}})},
     };
     for (const auto& h : hostile) {
         SCOPED_TRACE(h.what);
@@ -280,4 +285,194 @@ TEST(Purchase, FilesOfTheWrongLengthAndBadArchives) {
     for (const auto& entry :
          fs::directory_iterator(fs::path(nativePath(downloadFolder())).parent_path()))
         EXPECT_EQ(entry.path().filename(), "download");
+}
+
+namespace {
+
+// Every file under a folder with its bytes, to compare a book before and after.
+std::map<std::string, std::string> snapshot(const std::string& native) {
+    std::map<std::string, std::string> out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(native, ec); !ec && it != fs::end(it);
+         it.increment(ec)) {
+        std::ifstream in(it->path(), std::ios::binary);
+        out[fs::relative(it->path(), native).string()] =
+            it->is_regular_file() ? std::string(std::istreambuf_iterator<char>(in), {}) : "/";
+    }
+    return out;
+}
+
+std::string slurp(const std::string& native) {
+    std::ifstream in(native, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void putDownload(int32_t id, const std::string& bytes) {
+    const std::string temp = nativePath(downloadTempFile(id));
+    fs::create_directories(fs::path(temp).parent_path());
+    std::ofstream(temp, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// An archive of a book folder written from the given files (relative name -> bytes).
+std::string archiveOf(const TempDir& dir, const std::string& name,
+                      const std::map<std::string, std::string>& files) {
+    std::vector<std::string> names;
+    for (const auto& [rel, bytes] : files) {
+        dir.write(name + "/" + rel, bytes);
+        names.push_back(rel);
+    }
+    if (!makeLha(dir.file(name), names, dir.file(name + ".lzh"))) throw std::runtime_error("lha");
+    return dir.read(name + ".lzh");
+}
+
+} // namespace
+
+// Installations that are refused leave the installed book, the list and the registry byte for
+// byte: a book without ebook.ini, a RegKey that cannot name a key, a RegKey that another
+// installed book owns, and a list that exists but cannot be read.
+TEST(Purchase, RefusedInstallationsChangeNothing) {
+    Env e;
+    const std::string archive = bookArchive(e.dir, "Kniga", 1000);
+    seedBook(e.shop, archive);
+    e.shop.start();
+    T_HTTP http;
+    ASSERT_EQ(runDownload(http, job(e.shop, 51, int32_t(archive.size()))),
+              DownloadOutcome::Complete);
+    ASSERT_EQ(installBook({51, "", "Книга", "А", "Р", "Стандарт"}).error, InstallError::None);
+    const std::string book = nativePath(bookFolder(51));
+    e.dir.write(fs::relative(book + "/user/bookmark2.txt", e.dir.path()).string(), "mine\r\n");
+    const auto bookBefore = snapshot(book);
+    const std::string listBefore = slurp(nativePath(booksDatPath()));
+    const std::string registryBefore = slurp(e.registry.dir() + "/machine.reg");
+    ASSERT_FALSE(registryBefore.empty());
+    auto unchanged = [&] {
+        EXPECT_EQ(snapshot(book), bookBefore);
+        EXPECT_EQ(slurp(nativePath(booksDatPath())), listBefore);
+        EXPECT_EQ(slurp(e.registry.dir() + "/machine.reg"), registryBefore);
+        EXPECT_FALSE(fs::exists(nativePath(bookFolder(60))));
+        std::vector<std::string> beside;
+        for (const auto& entry : fs::directory_iterator(fs::path(book).parent_path()))
+            beside.push_back(entry.path().filename().string());
+        std::sort(beside.begin(), beside.end());
+        EXPECT_EQ(beside, (std::vector<std::string>{"51", "books.dat"}));
+    };
+
+    const struct {
+        const char* what;
+        int32_t id;
+        std::map<std::string, std::string> files;
+        InstallError expected;
+    } refusals[] = {
+        {"no ebook.ini", 51, {{"base/contents.txt", "x"}}, InstallError::NotABook},
+        {"a key with a separator",
+         51,
+         {{"ebook.ini", "[Description]\r\nRegKey=..\\Other\r\n"}},
+         InstallError::BadKey},
+        // Book 60 says it is book 51: it would take over 51's registry key.
+        {"another book's key",
+         60,
+         {{"ebook.ini", "[Description]\r\nRegKey=kniga\r\n"}},
+         InstallError::KeyTaken},
+    };
+    int n = 0;
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.what);
+        putDownload(r.id, archiveOf(e.dir, "refused" + std::to_string(n++), r.files));
+        const InstallResult result = installBook({r.id, "", "T", "A", "D", "V"});
+        EXPECT_EQ(result.error, r.expected);
+        unchanged();
+    }
+    TRegistry reg(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKeyReadOnly("software\\talmaran\\Kniga-biblio"));
+    EXPECT_EQ(reg.ReadString("PagesPath"), bookFolder(51) + "\\");
+
+    // A list too large to read (its first record still the book's): nothing is installed and
+    // the file is not written over with the new record alone.
+    putDownload(51, archive);
+    const std::string list = nativePath(booksDatPath());
+    fs::resize_file(list, kMaxWholeFile + 1);
+    EXPECT_EQ(installBook({51, "", "Книга", "А", "Р", "Стандарт"}).error,
+              InstallError::ListUnreadable);
+    EXPECT_EQ(fs::file_size(list), kMaxWholeFile + 1);
+    std::string head(listBefore.size(), '\0');
+    std::ifstream(list, std::ios::binary).read(head.data(), std::streamsize(head.size()));
+    EXPECT_EQ(head, listBefore);
+    EXPECT_EQ(snapshot(book), bookBefore);
+    fs::resize_file(list, listBefore.size());
+
+    // The same book installed again is its own key's owner.
+    EXPECT_EQ(installBook({51, "", "Книга", "А", "Р", "Стандарт"}).error, InstallError::None);
+    EXPECT_EQ(e.dir.read(fs::relative(book + "/user/bookmark2.txt", e.dir.path()).string()),
+              "mine\r\n");
+}
+
+// What killed runs left is cleaned at the next installation, and no lock file is made anywhere.
+TEST(Purchase, AnInstallationRemovesWhatKilledRunsLeft) {
+    Env e;
+    const std::string archive = bookArchive(e.dir, "Kniga", 1000);
+    seedBook(e.shop, archive);
+    e.shop.start();
+    T_HTTP http;
+    ASSERT_EQ(runDownload(http, job(e.shop, 51, int32_t(archive.size()))),
+              DownloadOutcome::Complete);
+    const std::string books = nativePath(downloadFolder() + "\\book");
+    fs::create_directories(books + "/.99.part-Ab12Cd/base");
+    std::ofstream(books + "/.99.part-Ab12Cd/base/half.htm") << "half";
+    std::ofstream(books + "/.books.dat.tmp-Xy34Zw") << "half a list";
+    const std::string registryLeftover = e.registry.dir() + "/.machine.reg.tmp-Qw56Er";
+    std::ofstream(registryLeftover) << "half a registry";
+    ASSERT_EQ(installBook({51, "", "Книга", "А", "Р", "Стандарт"}).error, InstallError::None);
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(books))
+        beside.push_back(entry.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"51", "books.dat"}));
+    EXPECT_FALSE(fs::exists(registryLeftover));
+    for (const auto& entry : fs::recursive_directory_iterator(nativePath(downloadFolder())))
+        EXPECT_NE(entry.path().extension(), ".lock") << entry.path();
+}
+
+// A disk too small for the book: "not enough space" with what it needs, the download kept. The
+// disk is a small memory file system mounted over the books' folder in a user namespace of a
+// child process.
+TEST(Purchase, NotEnoughSpaceKeepsTheDownload) {
+    Env e;
+    const std::string archive = bookArchive(e.dir, "Kniga", 200000);
+    seedBook(e.shop, archive);
+    e.shop.start();
+    T_HTTP http;
+    ASSERT_EQ(runDownload(http, job(e.shop, 51, int32_t(archive.size()))),
+              DownloadOutcome::Complete);
+    const std::string books = nativePath(downloadFolder() + "\\book");
+    fs::create_directories(books);
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        auto put = [](const char* file, const std::string& text) {
+            std::ofstream out(file);
+            out << text;
+            return bool(out.flush());
+        };
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !put("/proc/self/setgroups", "deny") ||
+            !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", books.c_str(), "tmpfs", 0, "size=64k") != 0)
+            ::_exit(77);
+        const InstallResult r = installBook({51, "", "Книга", "А", "Р", "Стандарт"});
+        EXPECT_EQ(r.error, InstallError::NoSpace);
+        EXPECT_GT(r.needed, 200000u);
+        EXPECT_LE(r.available, 65536u);
+        EXPECT_FALSE(fs::exists(books + "/51"));
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no user namespace to mount a small disk in";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(slurp(nativePath(downloadTempFile(51))), archive); // kept for the next attempt
+    // With room again the same download installs.
+    EXPECT_EQ(installBook({51, "", "Книга", "А", "Р", "Стандарт"}).error, InstallError::None);
 }

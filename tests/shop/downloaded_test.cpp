@@ -7,6 +7,7 @@
 #include "downloadshop.h"
 
 #include "app/Main.h"
+#include "bookmarks/Adzakl.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
 #include "platform/text.h"
@@ -16,6 +17,7 @@
 #include "shop/Kart.h"
 #include "shop/ShopCommands.h"
 #include "shop/Spisproddn.h"
+#include "shop/Srclistprod.h"
 #include "shop/install.h"
 #include "shop/shopstate.h"
 #include "store.h"
@@ -27,6 +29,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QProgressBar>
@@ -255,18 +258,101 @@ TEST_F(Purchase, BuyDownloadInstallOpenSearchAndRemove) {
     ASSERT_TRUE(readFile(form->UserPath() + "search1.htm", results));
     EXPECT_NE(results.find(w1251("Солнце")), std::string::npos);
 
-    // Removed from the list: the record goes, the book folder stays.
+    // The book being read cannot be removed from under the reader.
+    {
+        MessageRecorder refused;
+        TSpisProdDn again(form.get());
+        again.List->setCurrentRow(0);
+        again.N2Click();
+        ASSERT_EQ(refused.messages.size(), 1u);
+        EXPECT_EQ(refused.messages[0].icon, MsgIcon::Stop);
+        EXPECT_EQ(again.Books.count(), 1);
+        EXPECT_TRUE(folderExists(bookFolder(51)));
+    }
+    // With another book open, "Удалить" asks; then the record, the book's folder and its
+    // download go, and nothing is left beside the list.
+    form->OpenBook(WorkFolder);
+    settle();
     MessageRecorder yes({IDYES});
     TSpisProdDn again(form.get());
     ASSERT_EQ(again.Books.count(), 1);
     again.List->setCurrentRow(0);
     again.N2Click();
+    ASSERT_EQ(yes.messages.size(), 1u);
+    EXPECT_EQ(yes.messages[0].caption, w1251("Удаление книги"));
     EXPECT_EQ(again.Books.count(), 0);
     EXPECT_EQ(again.List->count(), 0);
     BooksDat reread;
     reread.load(booksDatPath());
     EXPECT_EQ(reread.count(), 0);
-    EXPECT_TRUE(folderExists(bookFolder(51)));
+    EXPECT_FALSE(folderExists(bookFolder(51)));
+    EXPECT_FALSE(fs::exists(temp));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(nativePath(downloadFolder() + "\\book")))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"books.dat"});
+}
+
+TEST_F(Purchase, ReinstallingTheOpenBookKeepsItsBookmarksAndItsFolder) {
+    // A shop archive brings a user folder of its own, with a bookmark file in it.
+    const std::string src = dir.file("withuser");
+    fs::copy(sampleBook(), src, fs::copy_options::recursive);
+    fs::create_directories(src + "/user");
+    std::ofstream(src + "/user/bookmark2.txt", std::ios::binary) << "shop\r\n\r\n0\r\n0\r\n1\r\n";
+    std::ofstream(src + "/user/readme.txt", std::ios::binary) << "from the shop";
+    const std::string withUser = archiveOfFolder(src, dir.file("withuser.lzh"));
+    shop.kill();
+    shop.seed([&](shopd::Store& s) {
+        s.addVariant({53, 5, "Полная", 0, withUser, 1});
+        s.addOrder(s.account(kBuyerEmail)->id, 53, 3);
+    });
+    shop.start();
+    useShop(shop);
+    MessageRecorder messages;
+    auto buyAndInstall = [&] {
+        std::unique_ptr<TKart> kart = createKart(form.get(), kRecord);
+        ASSERT_NE(kart, nullptr);
+        ASSERT_EQ(kart->Var->count(), 3);
+        kart->Var->setCurrentRow(2);
+        ASSERT_EQ(kart->Button->text(), QStringLiteral("Скачать"));
+        messages.messages.clear();
+        kart->ButtonClick();
+        ASSERT_EQ(messages.messages.size(), 2u);
+        EXPECT_EQ(messages.messages[1].caption, w1251("Электронная библиотека"));
+    };
+    buyAndInstall();
+    form->OpenBook(bookFolder(53));
+    settle();
+    ASSERT_EQ(form->UserPath(), bookFolder(53) + "\\user\\");
+
+    // The reader adds a bookmark through the add command.
+    bool added = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<TAddZakl*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->Name->setText(QStringLiteral("Моя закладка"));
+        d->Button1->click();
+        added = true;
+    });
+    AddBookmarkCommand();
+    ASSERT_TRUE(added);
+    const std::string marks = bookFolder(53) + "\\user\\bookmark2.txt";
+    std::string before;
+    ASSERT_TRUE(readFile(marks, before));
+    ASSERT_NE(before.find(w1251("Моя закладка")), std::string::npos);
+
+    // Installed again while it is open: the reader's file wins over the archive's, what only the
+    // archive has is added, and the reader goes on working in the book's folder.
+    buyAndInstall();
+    std::string after;
+    ASSERT_TRUE(readFile(marks, after));
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(fileExists(bookFolder(53) + "\\user\\readme.txt"));
+    std::error_code ec;
+    EXPECT_TRUE(fs::equivalent(fs::current_path(ec), nativePath(bookFolder(53)), ec));
+    std::string cover;
+    EXPECT_GT(FetchCover("5.jpg", cover), 0);
+    EXPECT_TRUE(fs::exists(nativePath(bookFolder(53) + "\\imgtmp\\5.jpg"))); // the cover cache
 }
 
 TEST_F(Purchase, ClosingTheCardStopsTheDownloadAndTheNextCardGoesOn) {
