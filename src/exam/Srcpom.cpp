@@ -23,10 +23,9 @@ constexpr int kWidth = 640, kScrTop = 64, kScrHeight = 380, kViewerWidth = kWidt
 // tall as its page, so the scroll box alone scrolls.
 void fitPage(BookViewer& viewer) {
     QTextDocument* doc = viewer.document();
-    const qreal margins = 2 * doc->documentMargin();
-    doc->setTextWidth(kViewerWidth - margins);
-    const int width = std::max(kViewerWidth, int(std::ceil(doc->size().width() + margins)));
-    doc->setTextWidth(width - margins);
+    doc->setTextWidth(kViewerWidth - 8);
+    const int width = std::max(kViewerWidth, int(std::ceil(doc->idealWidth())) + 8);
+    doc->setTextWidth(width - 8);
     viewer.setFixedWidth(width);
     viewer.setFixedHeight(documentHeight(viewer) + 5 + 2 * viewer.frameWidth());
 }
@@ -44,8 +43,10 @@ TPom::TPom(QWidget* owner, int mode, int32_t offset) : QDialog(owner) {
     Img2 = new QLabel(this);
     Img2->setObjectName(QStringLiteral("Img2"));
     Img2->setPixmap(titlePicture(QStringLiteral("ОТВЕТ"), 300, 40));
-    Img1->move((kWidth - 300) / 2, 14);
-    Img2->move((kWidth - 300) / 2, 14);
+    Img1->adjustSize();
+    Img2->adjustSize();
+    Img1->move((kWidth - Img1->width()) / 2, 14);
+    Img2->move((kWidth - Img2->width()) / 2, 14);
 
     Scr = new QScrollArea(this);
     Scr->setObjectName(QStringLiteral("Scr"));

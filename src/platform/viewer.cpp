@@ -428,7 +428,7 @@ void BookViewer::notePictureNames(const QString& html) {
         // The first box the page gives the picture, in pixels (a percentage gives none).
         if (m_pictureBoxes.contains(name)) continue;
         const auto pixels = [&](const QString& what) {
-            static const QRegularExpression number(QStringLiteral("^\\s*(\\d{1,6})\\s*(px)?\\s*$"));
+            static const QRegularExpression number(QStringLiteral("^\\s*(\\d{1,6})\\s*$"));
             const QRegularExpressionMatch m = number.match(attribute(tag, what));
             return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
         };

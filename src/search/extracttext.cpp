@@ -104,6 +104,8 @@ std::string extractAsText(std::string_view s) {
         const auto emphasis = std::find(kEmphasis.begin(), kEmphasis.end(), name);
         if (emphasis == kEmphasis.end()) continue;
         if (!closing) {
+            if (blank && text) out += ' '; // the blank before the word it marks
+            blank = false;
             out += "<" + name + ">";
             open.push_back(*emphasis);
             continue;

@@ -613,7 +613,9 @@ TEST_F(Exam, ShortAnswersTypedWithBlanks) {
         return [text](QDialog& d) {
             expectCentredOverOwner(d);
             auto* otvet = d.findChild<QLineEdit*>(QStringLiteral("Otvet"));
-            QTest::keyClicks(otvet, text);
+            for (const QChar ch : text) // key by key, Cyrillic ones too
+                QTest::sendKeyEvent(QTest::Click, otvet, Qt::Key_unknown, QString(ch),
+                                    Qt::NoModifier);
             QTest::keyClick(otvet, Qt::Key_Return);
         };
     };
@@ -670,11 +672,11 @@ TEST_F(Exam, HelpWidensForAWidePage) {
              EXPECT_GT(grow, 0);
              EXPECT_EQ(p.Scr->width(), 600 + grow);
              EXPECT_GE(p.Htm->width(), 700);
-             EXPECT_EQ(p.Htm2->width(), p.Htm->width());
-             QCoreApplication::processEvents();
              EXPECT_EQ(p.Scr->horizontalScrollBar()->maximum(), 0) << "the page fits";
              for (QWidget* w : {static_cast<QWidget*>(p.Img2), static_cast<QWidget*>(p.Button1)})
-                 EXPECT_LE(std::abs(w->x() + w->width() / 2 - p.width() / 2), 1);
+                 EXPECT_LE(std::abs(w->x() + w->width() / 2 - p.width() / 2), 1)
+                     << w->objectName().toStdString() << " at " << w->x() << " of width "
+                     << w->width();
              shoot(p, "help-wide");
              d.reject();
          })

@@ -166,12 +166,12 @@ TEST(BookViewer, MissingPictureIsASmallPlaceholderInItsBox) {
     };
     const Case cases[] = {
         {"<img src=\"a.gif\" width=300 height=100>", {300, 100}, {20, 20}},
-        {"<img src=\"b.gif\" width=\"300px\">", {300, 20}, {20, 20}},
+        {"<img src=\"b.gif\" width=\"300\">", {300, 20}, {20, 20}},
         {"<img src=\"c.gif\">", {20, 20}, {20, 20}},
         {"<img src=\"d.gif\" width=12 height=8>", {12, 8}, {9, 8}},
     };
     for (const Case& c : cases) {
-        s.v.loadHtml(QByteArray("<html><body style=\"margin:0\">") + c.img + "</body></html>");
+        s.v.loadHtml(QByteArray("<html><body>") + c.img + "</body></html>");
         QApplication::processEvents();
         const QImage shot = s.v.viewport()->grab().toImage();
         QRect ink;

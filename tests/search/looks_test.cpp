@@ -138,7 +138,8 @@ TEST(SearchLooks, TypeAheadPrefixReadable) {
                QStringLiteral("Поиск по терминам"));
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
-    QTest::keyClicks(d.VidList, QStringLiteral("пла"));
+    for (const QChar ch : QStringLiteral("пла"))
+        QTest::sendKeyEvent(QTest::Click, d.VidList, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     ASSERT_EQ(d.Quick->text(), QStringLiteral("ПЛА"));
     QListWidgetItem* item = d.VidList->currentItem();
     ASSERT_NE(item, nullptr);
