@@ -172,13 +172,14 @@ TEST(SearchLooks, FocusBackToThePatternAfterNothingFound) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     d.Word->setEditText(QStringLiteral("ЩЩЩЩЩ*"));
     MessageRecorder rec;
-    QTest::mouseClick(d.BitBtn3, Qt::LeftButton);
+    QTest::mouseClick(d.BitBtn3, Qt::LeftButton); // the click takes the focus to the button
     ASSERT_EQ(rec.messages.size(), 1u);
     EXPECT_EQ(rec.messages[0].text, w1251("По данному шаблону слов не найдено"));
     EXPECT_TRUE(d.isVisible());
-    EXPECT_TRUE(d.Word->hasFocus() || d.Word->lineEdit()->hasFocus())
-        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
-                                        : std::string("nothing"));
+    // The dialog's own focus, whichever window the test platform keeps active.
+    QWidget* focus = d.focusWidget();
+    EXPECT_TRUE(focus == d.Word || focus == d.Word->lineEdit())
+        << (focus ? focus->metaObject()->className() : "nothing");
     EXPECT_EQ(d.Word->lineEdit()->selectedText(), QStringLiteral("ЩЩЩЩЩ*"));
 }
 
