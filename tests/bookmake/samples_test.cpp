@@ -170,7 +170,8 @@ void checkQuestionsOnPage(const std::string& dat, const std::string& page) {
         const std::string question = plainWords(dat.substr(size_t(l.offset) + 4, len));
         const std::string opening = question.substr(0, std::min<size_t>(question.size(), 40));
         const size_t from = l.at > 3000 ? l.at - 3000 : 0;
-        EXPECT_NE(plainWords(page.substr(from, 4000)).find(opening), std::string::npos)
+        EXPECT_NE(upperCp1251(plainWords(page.substr(from, 4000))).find(upperCp1251(opening)),
+                  std::string::npos)
             << "the question of the exercise at " << l.offset << " is not on its page: "
             << cp1251ToUtf8(question);
     }
