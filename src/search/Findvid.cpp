@@ -64,7 +64,7 @@ class VidListDraw : public QStyledItemDelegate {
         const int lineHeight = opt.fontMetrics.height();
         painter->fillRect(QRect(rect.left(), rect.top() + (rect.height() - lineHeight) / 2,
                                 advance, lineHeight),
-                          QColor(0xFF, 0xE0, 0x30));
+                          QColor(Qt::yellow));
         painter->setPen(QColor(Qt::black));
         painter->drawText(rect, Qt::AlignVCenter | Qt::AlignLeft, text.left(head));
         painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
