@@ -148,8 +148,8 @@ void TPom::widenFor(int range) {
     const int width = kWidth + grow;
     setFixedSize(width, height());
     Scr->resize(Scr->width() + grow, Scr->height());
-    for (QWidget* w : {static_cast<QWidget*>(Img1), static_cast<QWidget*>(Img2),
-                       static_cast<QWidget*>(Button1)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(Img1), static_cast<QWidget*>(Img2), static_cast<QWidget*>(Button1)})
         w->move((width - w->width()) / 2, w->y());
 }
 

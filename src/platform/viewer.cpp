@@ -369,10 +369,10 @@ QImage missingPictureIn(QSizeF box) {
     const QSizeF drawn = QSizeF(mark.size()) * fit / shrink;
     QPainter p(&img);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF(QPointF((size.width() - drawn.width()) / 2,
-                               (size.height() - drawn.height()) / 2),
-                       drawn),
-                mark);
+    p.drawImage(
+        QRectF(QPointF((size.width() - drawn.width()) / 2, (size.height() - drawn.height()) / 2),
+               drawn),
+        mark);
     return img;
 }
 
@@ -432,8 +432,8 @@ void BookViewer::notePictureNames(const QString& html) {
             const QRegularExpressionMatch m = number.match(attribute(tag, what));
             return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
         };
-        m_pictureBoxes.insert(name, QSizeF(pixels(QStringLiteral("width")),
-                                           pixels(QStringLiteral("height"))));
+        m_pictureBoxes.insert(
+            name, QSizeF(pixels(QStringLiteral("width")), pixels(QStringLiteral("height"))));
     }
 }
 

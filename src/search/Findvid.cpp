@@ -62,9 +62,9 @@ class VidListDraw : public QStyledItemDelegate {
         // Yellow as a marker under dark type: yellow type on the blue selection cannot be read.
         const int advance = opt.fontMetrics.horizontalAdvance(text.left(head));
         const int lineHeight = opt.fontMetrics.height();
-        painter->fillRect(QRect(rect.left(), rect.top() + (rect.height() - lineHeight) / 2,
-                                advance, lineHeight),
-                          QColor(Qt::yellow));
+        painter->fillRect(
+            QRect(rect.left(), rect.top() + (rect.height() - lineHeight) / 2, advance, lineHeight),
+            QColor(Qt::yellow));
         painter->setPen(QColor(Qt::black));
         painter->drawText(rect, Qt::AlignVCenter | Qt::AlignLeft, text.left(head));
         painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));

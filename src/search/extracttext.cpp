@@ -9,8 +9,8 @@ namespace {
 constexpr std::array<std::string_view, 7> kEmphasis = {"b", "i", "em", "strong", "u", "sub", "sup"};
 // Tags between which the words of a page stand apart.
 constexpr std::array<std::string_view, 28> kBlocks = {
-    "br", "p",     "div",   "h1",    "h2",    "h3",      "h4",         "h5",  "h6", "li",
-    "ul", "ol",    "dl",    "dt",    "dd",    "tr",      "td",         "th",  "hr", "img",
+    "br",    "p",   "div",    "h1",      "h2",      "h3",         "h4",   "h5",  "h6", "li",
+    "ul",    "ol",  "dl",     "dt",      "dd",      "tr",         "td",   "th",  "hr", "img",
     "table", "pre", "center", "caption", "address", "blockquote", "body", "html"};
 // Elements whose contents are not text of the page.
 constexpr std::array<std::string_view, 3> kHidden = {"title", "style", "script"};
@@ -133,8 +133,7 @@ std::string resultsPageForDisplay(std::string_view page) {
     std::string out;
     out.reserve(page.size());
     size_t pos = 0;
-    for (size_t at = page.find(kStart); at != std::string_view::npos;
-         at = page.find(kStart, pos)) {
+    for (size_t at = page.find(kStart); at != std::string_view::npos; at = page.find(kStart, pos)) {
         const size_t from = at + kStart.size();
         size_t end = std::string_view::npos;
         for (size_t e = page.find(kEnd, from); e != std::string_view::npos;

@@ -23,10 +23,12 @@ TEST(ExtractText, MarkupOfAPageBecomesText) {
          "<p>Нажмите <B class=\"x\">Ctrl</B>+<i>A</i> и <em>всё</em></p>",
          "Нажмите <b>Ctrl</b>+<i>A</i> и <em>всё</em>"},
         {"emphasis left open is closed", "<b>Начало <i>важного", "<b>Начало <i>важного</i></b>"},
-        {"a closing tag closes what was opened inside it", "<b>a<i>b</b>c</i>", "<b>a<i>b</i></b>c"},
+        {"a closing tag closes what was opened inside it", "<b>a<i>b</b>c</i>",
+         "<b>a<i>b</i></b>c"},
         {"a closing tag never opened goes", "a</strong>b", "ab"},
         {"links, spans and fonts go, their text stays",
-         "<a href=\"../x.html\">Ссылка</a> <span style=\"color:red\"><font size=7>текст</font></span>",
+         "<a href=\"../x.html\">Ссылка</a> <span style=\"color:red\"><font "
+         "size=7>текст</font></span>",
          "Ссылка текст"},
         {"title, style and script go with their contents",
          "<html><head><title>Заголовок</title><style>p { color: red }</style></head>"
@@ -50,8 +52,8 @@ TEST(ExtractText, OnlyTheExtractsOfAResultsPage) {
     const std::string a = "<p><a href=\"tree/a.htm\">A</a><br>\r\n";
     const std::string b = "<p><a href=\"tree/b.htm\">B</a><br>\r\n";
     // With extracts (one of them holding "..." and "<br>" of its own), and without.
-    const std::string annotated = head + a + "<br><h2>One</h2>...<br>two...<br>" + b +
-                                  "<br><b>Three<hr>...<br>" + tail;
+    const std::string annotated =
+        head + a + "<br><h2>One</h2>...<br>two...<br>" + b + "<br><b>Three<hr>...<br>" + tail;
     EXPECT_EQ(resultsPageForDisplay(annotated),
               head + a + "<br>One ... two...<br>" + b + "<br><b>Three</b>...<br>" + tail);
     const std::string plain = head + a + b + tail;
