@@ -49,7 +49,8 @@ class Canvas:
 
 # ---- GIF ----
 
-def write_gif(path, canvas):
+def write_gif(path, canvas, transparent=None):
+    """transparent: the colour that is left clear (a Graphic Control Extension)."""
     colours = sorted(set(canvas.px))
     assert len(colours) <= 256, path
     bits = max(2, (len(colours) - 1).bit_length())
@@ -61,6 +62,8 @@ def write_gif(path, canvas):
     out += struct.pack("<HHBBB", canvas.w, canvas.h, 0x80 | (bits - 1), 0, 0)
     for r, g, b in palette:
         out += bytes((r, g, b))
+    if transparent is not None:
+        out += b"\x21\xf9\x04\x01" + struct.pack("<HB", 0, index[transparent]) + b"\x00"
     out += b"," + struct.pack("<HHHHB", 0, 0, canvas.w, canvas.h, 0)
     out += bytes((bits,))
     for i in range(0, len(data), 255):
@@ -386,8 +389,11 @@ def telescope():
     return c
 
 
+WHITE = (255, 255, 255)
+
+
 def arrow(left):
-    c = Canvas(16, 11, (255, 255, 255))
+    c = Canvas(16, 11, WHITE)
     for y in range(11):
         half = 5 - abs(y - 5)
         for x in range(16):
@@ -415,8 +421,9 @@ def main():
     write_jpeg("book/pictures/sky.jpg", starry_sky())
     write_jpeg("book/ch4/galaxy.jpg", galaxy())
     write_gif("pagefile/pictures/dipper.gif", big_dipper())
-    write_gif("program/kovrex_left.gif", arrow(True))
-    write_gif("program/kovrex_right.gif", arrow(False))
+    # The hit arrows stand in text on every scheme's page colour: their ground is clear.
+    write_gif("program/kovrex_left.gif", arrow(True), transparent=WHITE)
+    write_gif("program/kovrex_right.gif", arrow(False), transparent=WHITE)
     sp = splash()
     write_bmp("program/slash.bmp", sp)
     write_bmp("program/splash.bmp", sp)

@@ -10,12 +10,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -402,6 +404,19 @@ void TForm1::buildPopups() {
     for (const auto& [button, menu] : dropDowns) {
         button->setMenu(menu);
         button->setPopupMode(QToolButton::InstantPopup);
+        // The open menu holds the mouse, and a window opened from it keeps it: the button never
+        // hears that the mouse left and would stay lit. Told so once the menu has closed.
+        QToolButton* const b = button;
+        connect(menu, &QMenu::aboutToHide, b, [b] {
+            QTimer::singleShot(0, b, [b] {
+                if (!b->underMouse() || b->rect().contains(b->mapFromGlobal(QCursor::pos())))
+                    return;
+                QEvent leave(QEvent::Leave);
+                QCoreApplication::sendEvent(b, &leave);
+                b->setAttribute(Qt::WA_UnderMouse, false);
+                b->update();
+            });
+        });
     }
 }
 

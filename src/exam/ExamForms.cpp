@@ -231,9 +231,14 @@ void centreOnScreen(QWidget& window) {
 
 std::optional<QByteArray> taskPicture(const std::string& pagesPath, const std::string& name1251,
                                       bool recolour) {
+    return pictureIn(pagesPath + "image\\", name1251, recolour);
+}
+
+std::optional<QByteArray> pictureIn(const std::string& folder, const std::string& name1251,
+                                    bool recolour) {
     std::string name = name1251;
     std::replace(name.begin(), name.end(), '/', '\\');
-    const std::string path = confinedPath(pagesPath + "image", pagesPath + "image\\" + name);
+    const std::string path = confinedPath(folder, folder + name);
     std::string bytes;
     if (path.empty() || !readFile(path, bytes)) return std::nullopt;
     QByteArray data(bytes.data(), qsizetype(bytes.size()));

@@ -80,6 +80,9 @@ void setUpTaskViewer(BookViewer& viewer, bool recolour, bool report = false);
 // The picture a task text names, from the "image" folder of pagesPath; nothing when missing.
 std::optional<QByteArray> taskPicture(const std::string& pagesPath, const std::string& name1251,
                                       bool recolour);
+// The picture a name gives relative to folder (ending with a backslash), never outside it.
+std::optional<QByteArray> pictureIn(const std::string& folder, const std::string& name1251,
+                                    bool recolour);
 // Wraps an HTML fragment into a page, writes it to <UserPath><file> and loads it.
 void showFragment(BookViewer& viewer, const std::string& fragment1251, const char* file);
 // Height of the viewer's document in pixels.

@@ -54,6 +54,14 @@ TExam::TExam(QWidget* owner, int n, int32_t offset) : QDialog(owner), TickCount(
     Instr->setObjectName(QStringLiteral("Instr"));
     Instr->setGeometry(20, kInstrTop, kWidth - 40, kInstrHeight);
     setUpTaskViewer(*Instr, true);
+    // The instructions are a page of the data folder: its pictures stand beside it, not in the
+    // task texts' "image" folder.
+    const auto beside = [](const std::string& name) -> std::optional<QByteArray> {
+        if (!Form1) return std::nullopt;
+        return pictureIn(Form1->BasePath(), name, true);
+    };
+    Instr->setImageRequest(beside);
+    Instr->setBackgroundRequest(beside);
     if (Form1 && !Instr->loadFile(Form1->BasePath() + std::to_string(n) + ".htm"))
         Instr->clearPage();
 

@@ -41,6 +41,6 @@ void TZadB::Button2Click() {
     }
     const std::string typed = fromQString(get.Otvet->text());
     State = shortAnswerRight(typed, m_answer) ? 1 : 2;
-    AnswerText = withPoints(typed);
+    AnswerText = shortAnswerText(typed);
     done(1);
 }

@@ -28,5 +28,5 @@ TGetOtv::TGetOtv(QWidget* owner) : QDialog(owner) {
     // Enter confirms (the default button), Esc cancels.
     connect(Otvet, &QLineEdit::returnPressed, this, [this] { done(1); });
     Otvet->setFocus();
-    centreOnScreen(*this);
+    // Not placed here: shown, the dialog centres itself over its owner at its laid-out size.
 }

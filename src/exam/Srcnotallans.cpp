@@ -19,5 +19,5 @@ TNotAll::TNotAll(QWidget* owner) : QDialog(owner) {
     OptionBox971 = resultButton(this, QStringLiteral("OptionBox971"), QStringLiteral("ОК"), 1);
     OptionBox972 = resultButton(this, QStringLiteral("OptionBox972"), QStringLiteral("ОТМЕНА"), 2);
     addCentredRow(column, {OptionBox971, OptionBox972});
-    centreOnScreen(*this);
+    // Not placed here: shown, the dialog centres itself over its owner at its laid-out size.
 }

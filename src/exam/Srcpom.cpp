@@ -5,18 +5,28 @@
 #include "platform/text.h"
 #include "platform/viewer.h"
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr int kWidth = 640, kScrTop = 64, kScrHeight = 380, kViewerWidth = kWidth - 60;
 
-// A viewer as tall as its page, so the scroll box alone scrolls.
-void fitHeight(BookViewer& viewer) {
-    viewer.document()->setTextWidth(kViewerWidth - 8);
+// A viewer as wide as its page's widest table or picture (at least the designed width) and as
+// tall as its page, so the scroll box alone scrolls.
+void fitPage(BookViewer& viewer) {
+    QTextDocument* doc = viewer.document();
+    doc->setTextWidth(kViewerWidth - 8);
+    const int width = std::max(kViewerWidth, int(std::ceil(doc->idealWidth())) + 8);
+    doc->setTextWidth(width - 8);
+    viewer.setFixedWidth(width);
     viewer.setFixedHeight(documentHeight(viewer) + 5 + 2 * viewer.frameWidth());
 }
 
@@ -33,8 +43,10 @@ TPom::TPom(QWidget* owner, int mode, int32_t offset) : QDialog(owner) {
     Img2 = new QLabel(this);
     Img2->setObjectName(QStringLiteral("Img2"));
     Img2->setPixmap(titlePicture(QStringLiteral("ОТВЕТ"), 300, 40));
-    Img1->move((kWidth - 300) / 2, 14);
-    Img2->move((kWidth - 300) / 2, 14);
+    Img1->adjustSize();
+    Img2->adjustSize();
+    Img1->move((kWidth - Img1->width()) / 2, 14);
+    Img2->move((kWidth - Img2->width()) / 2, 14);
 
     Scr = new QScrollArea(this);
     Scr->setObjectName(QStringLiteral("Scr"));
@@ -72,7 +84,7 @@ TPom::TPom(QWidget* owner, int mode, int32_t offset) : QDialog(owner) {
     int32_t right = 0;
     if (mode == 1) {
         ChoiceRecord r;
-        if (Form1) m_status = readChoiceRecord(Form1->BasePath(), offset, r);
+        if (Form1) m_status = readChoiceRecord(Form1->BasePath(), offset, r, ChoiceUse::Help);
         question = r.question;
         right = r.right;
     } else {
@@ -92,7 +104,7 @@ TPom::TPom(QWidget* owner, int mode, int32_t offset) : QDialog(owner) {
         Img1->hide();
         Label2->setText(QStringLiteral("Правильный ответ"));
         showFragment(*Htm2, answer, "tmp2.htm");
-        fitHeight(*Htm2);
+        fitPage(*Htm2);
         if (mode == 3) {
             Label2->hide();
             Htm->hide();
@@ -100,7 +112,7 @@ TPom::TPom(QWidget* owner, int mode, int32_t offset) : QDialog(owner) {
     }
     if (mode != 3) {
         showFragment(*Htm, question, "tmp1.htm");
-        fitHeight(*Htm);
+        fitPage(*Htm);
         Htm->move(5, y);
         y += Htm->height() + 5;
         Label2->adjustSize();
@@ -113,10 +125,32 @@ TPom::TPom(QWidget* owner, int mode, int32_t offset) : QDialog(owner) {
         Htm2->move(5, y);
         y += Htm2->height() + 5;
     }
-    box->resize(kViewerWidth + 10, y);
+    int content = kViewerWidth;
+    for (BookViewer* v : {Htm, Htm2})
+        if (!v->isHidden()) content = std::max(content, v->width());
+    box->resize(content + 10, y);
     Scr->setWidget(box);
     Scr->viewport()->installEventFilter(this);
+    if (content > kViewerWidth) widenFor(box->width());
     centreOnScreen(*this);
+}
+
+void TPom::widenFor(int range) {
+    // The scroll box takes the page's width (and its own frame and bar), the window grows as
+    // much, as far as the screen allows; the titles and the button stay centred.
+    const bool tall = Scr->widget()->height() > kScrHeight - 2 * Scr->frameWidth();
+    const int bar = tall ? Scr->verticalScrollBar()->sizeHint().width() : 0;
+    const int wanted = range + 5 + 2 * Scr->frameWidth() + bar;
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const int most = screen ? screen->availableGeometry().width() - 20 : kWidth;
+    const int grow = std::clamp(wanted - Scr->width(), 0, std::max(0, most - kWidth));
+    if (grow == 0) return;
+    const int width = kWidth + grow;
+    setFixedSize(width, height());
+    Scr->resize(Scr->width() + grow, Scr->height());
+    for (QWidget* w :
+         {static_cast<QWidget*>(Img1), static_cast<QWidget*>(Img2), static_cast<QWidget*>(Button1)})
+        w->move((width - w->width()) / 2, w->y());
 }
 
 void TPom::scrollByWheel(int delta) {

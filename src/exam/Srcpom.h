@@ -30,5 +30,6 @@ class TPom : public QDialog {
 
   private:
     void scrollByWheel(int delta);
+    void widenFor(int range);
     TestStatus m_status;
 };

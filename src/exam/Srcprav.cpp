@@ -2,6 +2,7 @@
 
 #include "exam/ExamForms.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 
@@ -42,4 +43,13 @@ TPrav::TPrav(QWidget* owner, bool wrong) : QDialog(owner) {
     OptionBox972 = resultButton(this, QStringLiteral("OptionBox972"), QStringLiteral("ЗАКРЫТЬ"), 2);
     OptionBox972->move((340 - 110) / 2, 104);
     centreOnScreen(*this);
+}
+
+void TPrav::keyPressEvent(QKeyEvent* event) {
+    // The one button is the default one: Enter closes the verdict.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        OptionBox972->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

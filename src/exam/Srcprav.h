@@ -14,4 +14,7 @@ class TPrav : public QDialog {
 
     QLabel *Image1, *Image2;
     PictureButton* OptionBox972;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };

@@ -21,7 +21,7 @@ TResh1::TResh1(QWidget* owner, int32_t offset) : QDialog(owner), m_offset(offset
     setObjectName(QStringLiteral("Resh1"));
     setUpExamDialog(*this, QStringLiteral("Упражнение"));
     ChoiceRecord record;
-    if (Form1) m_status = readChoiceRecord(Form1->BasePath(), offset, record);
+    if (Form1) m_status = readChoiceRecord(Form1->BasePath(), offset, record, ChoiceUse::Exercise);
     Right = record.right;
     Options = m_status.ok() ? record.options : 0;
 

@@ -15,8 +15,23 @@ std::string withPoints(std::string_view text) {
     return out;
 }
 
+std::string shortAnswerText(std::string_view text) {
+    std::string out;
+    bool blank = false;
+    for (const char c : withPoints(text)) {
+        if (c == ' ' || c == '\t' || c == '\xA0') { // 0xA0: the no-break space
+            blank = !out.empty();
+            continue;
+        }
+        if (blank) out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
 bool shortAnswerRight(std::string_view typed, std::string_view stored) {
-    return upperCp1251(withPoints(typed)) == upperCp1251(withPoints(stored));
+    return upperCp1251(shortAnswerText(typed)) == upperCp1251(shortAnswerText(stored));
 }
 
 bool ExamAnswers::allAnswered() const {
@@ -121,7 +136,8 @@ std::string writeNumberedPage(const std::string& userPath, std::string_view stem
                               std::string_view bytes) {
     for (int n = 1; n <= 9; ++n) {
         const std::string path = userPath + std::string(stem) + std::to_string(n) + ".htm";
-        if (writeFileAtomic(path, bytes)) return path;
+        // A report marked read-only is kept: the atomic writer would replace it.
+        if (mayReplaceFile(path) && writeFileAtomic(path, bytes)) return path;
     }
     return {};
 }

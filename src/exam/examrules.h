@@ -15,7 +15,11 @@
 bool isWorkedAnswer(std::string_view answer);
 // The typed text as it is kept: every "," becomes ".".
 std::string withPoints(std::string_view text);
-// A typed short answer against the stored one: commas count as points, letter case is ignored.
+// A short answer as it is compared and kept: "," as ".", no blanks at either end, one blank
+// between words.
+std::string shortAnswerText(std::string_view text);
+// A typed short answer against the stored one: commas count as points, letter case and extra
+// blanks are ignored.
 bool shortAnswerRight(std::string_view typed, std::string_view stored);
 
 // What the user gave for each task of an exam (indexed like the task table).
@@ -49,8 +53,8 @@ std::string examReportPage(const ExamRecord& exam, const ExamAnswers& answers,
 // The page with every task's right answer.
 std::string examHelpPage(const ExamRecord& exam);
 
-// Writes the page to the first of <userPath><stem>1.htm .. <stem>9.htm that can be written and
-// returns its path; empty when none can.
+// Writes the page to the first of <userPath><stem>1.htm .. <stem>9.htm that can be written (one
+// that is there and read-only is passed over) and returns its path; empty when none can.
 std::string writeNumberedPage(const std::string& userPath, std::string_view stem,
                               std::string_view bytes);
 

@@ -1,5 +1,6 @@
 #include "exam/testfile.h"
 
+#include "exam/examrules.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -51,6 +52,20 @@ class Cursor {
     size_t m_pos = 0;
 };
 
+// A right option the window does not offer could never be chosen.
+TestStatus offered(int32_t right, int32_t options) {
+    if (right >= 1 && right <= options) return {};
+    return fail(TestStatus::Unanswerable, "Файл заданий test.dat повреждён: правильный вариант "
+                                          "ответа не входит в число предложенных");
+}
+
+// A short answer is typed into a box of 255 characters; a worked answer is judged, not typed.
+TestStatus typeable(const std::string& answer) {
+    if (isWorkedAnswer(answer) || shortAnswerText(answer).size() <= kMaxShortAnswer) return {};
+    return fail(TestStatus::Unanswerable, "Файл заданий test.dat повреждён: краткий ответ "
+                                          "длиннее 255 знаков, его нельзя ввести");
+}
+
 // The bytes from the offset to the end of the file.
 TestStatus recordAt(std::string_view file, int64_t offset, std::string_view& rest) {
     if (offset < 0 || uint64_t(offset) >= file.size())
@@ -80,16 +95,18 @@ TestStatus readWhole(const std::string& basePath, std::string& bytes) {
 
 } // namespace
 
-TestStatus parseChoiceRecord(std::string_view file, int64_t offset, ChoiceRecord& out) {
+TestStatus parseChoiceRecord(std::string_view file, int64_t offset, ChoiceRecord& out,
+                             ChoiceUse use) {
     std::string_view rest;
     if (TestStatus s = recordAt(file, offset, rest); !s.ok()) return s;
     Cursor c(rest);
     if (TestStatus s = choiceFields(c, out); !s.ok()) return s;
+    if (use == ChoiceUse::Help) return {};
     // The exercise window has pictures for nine options.
     if (out.options < 1 || out.options > kMaxChoiceOptions)
         return fail(TestStatus::BadOptions, "Файл заданий test.dat повреждён: число вариантов "
                                             "ответа должно быть от 1 до 9");
-    return {};
+    return offered(out.right, out.options);
 }
 
 TestStatus parseAnswerRecord(std::string_view file, int64_t offset, AnswerRecord& out) {
@@ -125,9 +142,11 @@ TestStatus parseExamRecord(std::string_view file, int64_t offset, ExamRecord& ou
             task.question = std::move(r.question);
             task.right = r.right;
             task.options = r.options;
+            if (TestStatus s = offered(r.right, kExamOptions); !s.ok()) return s;
         } else {
             AnswerRecord r;
             if (TestStatus s = answerFields(c, r); !s.ok()) return s;
+            if (TestStatus s = typeable(r.answer); !s.ok()) return s;
             task.question = std::move(r.question);
             task.answer = std::move(r.answer);
         }
@@ -147,10 +166,11 @@ TestStatus parseExamRecord(std::string_view file, int64_t offset, ExamRecord& ou
     return {};
 }
 
-TestStatus readChoiceRecord(const std::string& basePath, int64_t offset, ChoiceRecord& out) {
+TestStatus readChoiceRecord(const std::string& basePath, int64_t offset, ChoiceRecord& out,
+                            ChoiceUse use) {
     std::string bytes;
     if (TestStatus s = readWhole(basePath, bytes); !s.ok()) return s;
-    return parseChoiceRecord(bytes, offset, out);
+    return parseChoiceRecord(bytes, offset, out, use);
 }
 
 TestStatus readAnswerRecord(const std::string& basePath, int64_t offset, AnswerRecord& out) {

@@ -12,7 +12,7 @@
 struct ChoiceRecord {
     std::string question; // HTML fragment, Windows-1251
     int32_t right = 0;    // counted from 1
-    int32_t options = 0;  // 1 to 9 for an exercise; not used by the exam
+    int32_t options = 0;  // 1 to 9 for an exercise; not used by the help and the exam
 };
 
 // A question with a stored answer (exercise kinds 3 and 4, exam tasks B and C).
@@ -37,6 +37,9 @@ inline constexpr int kMaxTasksA = 20;
 inline constexpr int kMaxTasksB = 12;
 inline constexpr int kMaxTasksC = 8;
 inline constexpr int kMaxChoiceOptions = 9;
+inline constexpr int kExamOptions = 4; // the exam offers four options whatever the record says
+// The answer box takes this many characters: a longer short answer could never be typed.
+inline constexpr size_t kMaxShortAnswer = 255;
 
 struct ExamRecord {
     std::vector<ExamTask> tasks;          // in file order
@@ -55,20 +58,28 @@ struct TestStatus {
         LengthPastEnd,
         NegativeCount,
         TooManyTasks,
-        BadOptions
+        BadOptions,
+        Unanswerable
     };
     Code code = Ok;
     std::string message;
     bool ok() const { return code == Ok; }
 };
 
-// Parsers over the bytes of the whole file.
-TestStatus parseChoiceRecord(std::string_view file, int64_t offset, ChoiceRecord& out);
+// What a choice record is read for: an exercise offers its option count, so the count must fit
+// the window and the right option must be one of them; the help only shows the right option.
+enum class ChoiceUse { Exercise, Help };
+
+// Parsers over the bytes of the whole file. A task that could never be answered right (a right
+// option that is not offered, a short answer longer than the answer box) is refused.
+TestStatus parseChoiceRecord(std::string_view file, int64_t offset, ChoiceRecord& out,
+                             ChoiceUse use);
 TestStatus parseAnswerRecord(std::string_view file, int64_t offset, AnswerRecord& out);
 TestStatus parseExamRecord(std::string_view file, int64_t offset, ExamRecord& out);
 
 // The same on "test.dat" of the folder basePath (Windows-1251, ending with a backslash): the file
 // is read for each record and not kept.
-TestStatus readChoiceRecord(const std::string& basePath, int64_t offset, ChoiceRecord& out);
+TestStatus readChoiceRecord(const std::string& basePath, int64_t offset, ChoiceRecord& out,
+                            ChoiceUse use);
 TestStatus readAnswerRecord(const std::string& basePath, int64_t offset, AnswerRecord& out);
 TestStatus readExamRecord(const std::string& basePath, int64_t offset, ExamRecord& out);

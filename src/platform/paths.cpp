@@ -129,6 +129,15 @@ bool fileExists(std::string_view path1251) {
     return !native.empty() && ::stat(native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool mayReplaceFile(std::string_view path1251) {
+    const std::string native = nativePath(path1251);
+    if (native.empty()) return false;
+    struct stat st;
+    if (::lstat(native.c_str(), &st) != 0) return errno == ENOENT;
+    if (S_ISLNK(st.st_mode)) return true;
+    return S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0 && ::access(native.c_str(), W_OK) == 0;
+}
+
 bool folderExists(std::string_view path1251) {
     const std::string native = nativePath(path1251);
     struct stat st;

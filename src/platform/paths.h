@@ -22,6 +22,11 @@ std::string driveRoot();
 bool isReadable(std::string_view path1251);
 
 bool fileExists(std::string_view path1251);
+
+// Whether a write may put a file in this place: nothing is there (or a symbolic link, which the
+// atomic writer replaces), or a regular file that is not marked read-only. The mark is the file's
+// write permission, read from its mode so that it holds for a privileged user too.
+bool mayReplaceFile(std::string_view path1251);
 bool folderExists(std::string_view path1251);
 
 // The native path (UTF-8) back to the reader's form: Windows-1251, ending with a backslash for a

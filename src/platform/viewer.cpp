@@ -391,18 +391,50 @@ QImage clearPixel() {
     return pixel;
 }
 
-// What a picture that cannot be shown looks like. Always an image: given nothing, Qt would try to
-// read the name as a file itself, relative to the process's folder, outside any book.
+// What a picture that cannot be shown looks like: a small framed sign of a picture, grey on a
+// half-clear ground so that it reads on light and dark pages. Always an image: given nothing, Qt
+// would try to read the name as a file itself, relative to the process's folder, outside any book.
 QImage missingPicture() {
     static const QImage placeholder = [] {
-        QImage img(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
-        if (img.isNull()) {
-            img = QImage(16, 16, QImage::Format_ARGB32);
-            img.fill(Qt::transparent);
-        }
+        QImage img(20, 20, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QColor(0x80, 0x80, 0x80));
+        p.setBrush(QColor(0xF0, 0xF0, 0xF0, 0xC0));
+        p.drawRect(QRectF(0.5, 0.5, 19, 19));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x90, 0x90, 0x90));
+        p.drawPolygon(QPolygonF({{3.5, 16}, {8, 9}, {11, 13}, {13, 11}, {16.5, 16}}));
+        p.drawEllipse(QPointF(13.5, 6), 2, 2);
         return img;
     }();
     return placeholder;
+}
+
+// The placeholder for a picture the page gives a box of its own (width, height; 0 where it gives
+// none): an image of the box's proportions with the placeholder at its own size in the middle,
+// since the viewer stretches whatever it gets to the box. A huge box is drawn smaller and
+// stretched back.
+QImage missingPictureIn(QSizeF box) {
+    const QImage mark = missingPicture();
+    if (box.width() <= 0) box.setWidth(mark.width());
+    if (box.height() <= 0) box.setHeight(mark.height());
+    if (box.toSize() == mark.size()) return mark;
+    const qreal shrink = std::max({1.0, box.width() / 2048, box.height() / 2048});
+    const QSize size = (box / shrink).toSize().expandedTo(QSize(1, 1));
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    // At its own size where the box holds it, smaller where it does not.
+    const qreal fit = std::min({1.0, box.width() / mark.width(), box.height() / mark.height()});
+    const QSizeF drawn = QSizeF(mark.size()) * fit / shrink;
+    QPainter p(&img);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(
+        QRectF(QPointF((size.width() - drawn.width()) / 2, (size.height() - drawn.height()) / 2),
+               drawn),
+        mark);
+    return img;
 }
 
 } // namespace
@@ -433,7 +465,7 @@ QVariant BookViewer::pictureFor(const QString& raw) {
     // A picture of the text shows a placeholder when it is missing; a missing background is
     // left out, and reported by nobody (a tiled placeholder would cover the page).
     const bool inText = m_pictureNames.contains(raw);
-    const QImage missing = inText ? missingPicture() : clearPixel();
+    const QImage missing = inText ? missingPictureIn(m_pictureBoxes.value(raw)) : clearPixel();
     // Noted before asking: the request may show a message box, whose event loop repaints and
     // would otherwise ask again.
     m_resources.insert(raw, missing);
@@ -451,14 +483,24 @@ QVariant BookViewer::pictureFor(const QString& raw) {
 // The names of the page's <img> pictures, before the document asks for any picture: whatever
 // else it asks for is a background.
 void BookViewer::notePictureNames(const QString& html) {
-    static const QRegularExpression img(
-        QStringLiteral("<img\\b[^>]*?\\bsrc\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression img(QStringLiteral("<img\\b[^>]*>"),
+                                        QRegularExpression::CaseInsensitiveOption);
     m_pictureNames.clear();
+    m_pictureBoxes.clear();
     for (auto it = img.globalMatch(html); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        for (int group = 1; group <= 3; ++group)
-            if (m.capturedLength(group) > 0) m_pictureNames.insert(m.captured(group));
+        const QString tag = it.next().captured(0);
+        const QString name = attribute(tag, QStringLiteral("src"));
+        if (name.isEmpty()) continue;
+        m_pictureNames.insert(name);
+        // The first box the page gives the picture, in pixels (a percentage gives none).
+        if (m_pictureBoxes.contains(name)) continue;
+        const auto pixels = [&](const QString& what) {
+            static const QRegularExpression number(QStringLiteral("^\\s*(\\d{1,6})\\s*$"));
+            const QRegularExpressionMatch m = number.match(attribute(tag, what));
+            return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
+        };
+        m_pictureBoxes.insert(
+            name, QSizeF(pixels(QStringLiteral("width")), pixels(QStringLiteral("height"))));
     }
 }
 

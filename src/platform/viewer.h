@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QHash>
 #include <QSet>
+#include <QSizeF>
 #include <QImage>
 #include <QTextBrowser>
 #include <QVariant>
@@ -135,6 +136,7 @@ class BookViewer : public QTextBrowser {
     BackgroundRequest m_backgroundRequest;
     QSet<QString> m_pictureNames; // per page: the names of its <img> pictures
     QHash<QString, QVariant> m_resources; // per page: answers already given
+    QHash<QString, QSizeF> m_pictureBoxes; // per page: the box each <img> picture is given
     QColor m_background = Qt::white;
     QColor m_text = Qt::black;
     QImage m_backdrop;

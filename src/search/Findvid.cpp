@@ -33,7 +33,7 @@ std::string quickText(const QLineEdit& quick) {
 } // namespace
 
 // Draws the current item of VidList, while a type-ahead text is kept, with its leading space and
-// the matched prefix in yellow; every other item as usual.
+// the matched prefix marked in yellow; every other item as usual.
 class VidListDraw : public QStyledItemDelegate {
   public:
     explicit VidListDraw(TFindVid& dialog) : QStyledItemDelegate(&dialog), m_dialog(dialog) {}
@@ -59,9 +59,14 @@ class VidListDraw : public QStyledItemDelegate {
         const bool selected = opt.state & QStyle::State_Selected;
         painter->save();
         painter->setFont(opt.font);
-        painter->setPen(QColor(Qt::yellow));
-        painter->drawText(rect, Qt::AlignVCenter | Qt::AlignLeft, text.left(head));
+        // Yellow as a marker under dark type: yellow type on the blue selection cannot be read.
         const int advance = opt.fontMetrics.horizontalAdvance(text.left(head));
+        const int lineHeight = opt.fontMetrics.height();
+        painter->fillRect(
+            QRect(rect.left(), rect.top() + (rect.height() - lineHeight) / 2, advance, lineHeight),
+            QColor(Qt::yellow));
+        painter->setPen(QColor(Qt::black));
+        painter->drawText(rect, Qt::AlignVCenter | Qt::AlignLeft, text.left(head));
         painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         painter->drawText(rect.adjusted(advance, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
                           text.mid(head));

@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "platform/viewer.h"
 #include "search/doctable.h"
+#include "search/extracttext.h"
 #include "search/resultspage.h"
 
 #include <QLabel>
@@ -85,7 +86,10 @@ void TSrcRez::update(const HighlightInputs& hits, const std::string& pagePath) {
 void TSrcRez::take(const HighlightInputs& hits, const std::string& pagePath) {
     m_hits = hits;
     if (m_hits.lemmas.size() > kMaxLemmas) m_hits.lemmas.resize(kMaxLemmas);
-    Viewer->loadFile(pagePath);
+    // The page as written, its extracts shown as text.
+    std::string page;
+    if (readFile(pagePath, page))
+        Viewer->loadHtml(QByteArray::fromStdString(resultsPageForDisplay(page)));
 }
 
 TSrcRez::~TSrcRez() {

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -102,6 +103,9 @@ void TFindAllWords::BitBtn3Click() {
     if (m_selected == 0) {
         messageBox(w1251("По данному шаблону слов не найдено"), w1251("Поиск по шаблону"),
                    MsgIcon::Stop);
+        // Back to the pattern, selected, so the next one can be typed over it.
+        Word->setFocus();
+        Word->lineEdit()->selectAll();
         return;
     }
     accept();

@@ -185,7 +185,7 @@ std::vector<TaskLinkRef> findTaskLinks(std::string_view text) {
     for (size_t i = text.find("href=\"$"); i != std::string_view::npos; i = text.find("href=\"$", i + 1)) {
         const size_t end = text.find('"', i + 7);
         const std::string_view v = text.substr(i + 7, end - i - 7);
-        TaskLinkRef r{readDecimal(v), -1, 1};
+        TaskLinkRef r{readDecimal(v), -1, 1, i};
         const size_t c1 = v.find(',');
         if (c1 == std::string_view::npos) continue;
         r.offset = readDecimal(v.substr(c1 + 1));

@@ -79,5 +79,6 @@ struct TaskLinkRef {
     int kind;
     int offset;
     int page;
+    size_t at; // where the link stands in the text
 };
 std::vector<TaskLinkRef> findTaskLinks(std::string_view text);

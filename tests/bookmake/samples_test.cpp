@@ -139,6 +139,44 @@ void checkGlossaries(const fs::path& base, const std::map<int, Doc>& docs) {
 }
 
 // Reads the task records the pages link to, as the exam and exercise windows read them.
+// The words of an HTML text without its markup, one blank between them.
+std::string plainWords(std::string_view html) {
+    std::string out;
+    bool inTag = false, blank = false;
+    for (const char c : html) {
+        if (c == '<' || c == '>') {
+            inTag = c == '<';
+            blank = true;
+            continue;
+        }
+        if (inTag) continue;
+        if (c == ' ' || c == '\r' || c == '\n' || c == '\t') {
+            blank = true;
+            continue;
+        }
+        if (blank && !out.empty()) out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
+// An exercise's windows show only its options and buttons: its question stands on the page that
+// opens it, near the link.
+void checkQuestionsOnPage(const std::string& dat, const std::string& page) {
+    for (const TaskLinkRef& l : findTaskLinks(page)) {
+        if (l.kind != 1 && l.kind != 3) continue;
+        const size_t len = le32(dat, size_t(l.offset));
+        const std::string question = plainWords(dat.substr(size_t(l.offset) + 4, len));
+        const std::string opening = question.substr(0, std::min<size_t>(question.size(), 40));
+        const size_t from = l.at > 3000 ? l.at - 3000 : 0;
+        EXPECT_NE(upperCp1251(plainWords(page.substr(from, 4000))).find(upperCp1251(opening)),
+                  std::string::npos)
+            << "the question of the exercise at " << l.offset << " is not on its page: "
+            << cp1251ToUtf8(question);
+    }
+}
+
 void checkTestFile(const fs::path& book, const std::string& pages, int& exams) {
     const std::string dat = readAll(book / "base/test.dat");
     const std::vector<TaskLinkRef> links = findTaskLinks(pages);
@@ -308,6 +346,7 @@ TEST_F(SingleStoreSample, IndexGlossariesTestFileAndText) {
     checkGlossaries(b.book / "base", docs);
     int exams = 0;
     checkTestFile(b.book, store, exams);
+    checkQuestionsOnPage(readAll(b.book / "base/test.dat"), store);
     EXPECT_GE(exams, 1);
     checkPlainText(b, b.book / "book.txt");
     EXPECT_FALSE(fs::exists(b.book / "base/files.dat")) << "the document table belongs to the page-file layout";
@@ -347,6 +386,8 @@ TEST(PageFileSample, BuildsAndReadsBack) {
     }
     checkIndex(b.book / "base", docs);
     checkGlossaries(b.book / "base", docs);
+    for (const auto& [d, doc] : docs)
+        checkQuestionsOnPage(readAll(b.book / "base/test.dat"), doc.text);
     // Links: relative to out\tree\ (Pelvar 0), documents through "..\..\", pages beside the
     // contents converted too.
     const std::string start = readAll(b.book / "out/tree/start.htm");

@@ -18,13 +18,18 @@ TEST(ExamRules, ShortAnswers) {
     const Case cases[] = {
         {"3,5", "3.5", true}, {"3.5", "3,5", true},
         {"3,5", "35", false}, {"млечный путь", "Млечный Путь", true},
-        {"ЁЖ", "ёж", true},   {"88 ", "88", false},
-        {"", "", true},       {"100", "1000", false},
+        {"ЁЖ", "ёж", true},   {"", "", true},
+        {"100", "1000", false},
+        // Blanks at the ends and doubled blanks are not part of the answer.
+        {"88 ", "88", true}, {" 88", "88", true}, {"Млечный  Путь", "Млечный Путь", true},
+        {"млечный\tпуть", "МЛЕЧНЫЙ ПУТЬ", true}, {"88", " 88  ", true},
+        {"8 8", "88", false}, {"Млечный Путь", "МлечныйПуть", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(shortAnswerRight(w1251(c.typed), w1251(c.stored)), c.right)
             << c.typed << " / " << c.stored;
     EXPECT_EQ(withPoints("3,5,1"), "3.5.1");
+    EXPECT_EQ(shortAnswerText("  3,5   km \t"), "3.5 km");
     EXPECT_TRUE(isWorkedAnswer("<p>36</p>"));
     EXPECT_FALSE(isWorkedAnswer("36"));
 }
@@ -83,6 +88,13 @@ TEST(ExamRules, NumberedPages) {
     std::filesystem::create_directory(dir.file("report1.htm")); // held: not writable as a file
     EXPECT_EQ(writeNumberedPage(user, "report", "y"), user + "report2.htm");
     EXPECT_EQ(dir.read("report2.htm"), "y");
+    // Marked read-only, it is kept (the atomic writer would have renamed over it).
+    namespace fs = std::filesystem;
+    fs::permissions(dir.file("report2.htm"),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(writeNumberedPage(user, "report", "w"), user + "report3.htm");
+    EXPECT_EQ(dir.read("report2.htm"), "y");
+    EXPECT_EQ(dir.read("report3.htm"), "w");
     for (int n = 2; n <= 9; ++n)
         std::filesystem::create_directory(dir.file("help" + std::to_string(n) + ".htm"));
     std::filesystem::create_directory(dir.file("help1.htm"));

@@ -76,12 +76,12 @@ TEST(TestFile, Limits) {
         }
     }
     ChoiceRecord r;
-    for (int32_t options : {0, 10, -1})
-        EXPECT_EQ(parseChoiceRecord(choiceBytes("q", 1, options), 0, r).code,
-                  TestStatus::BadOptions);
-    EXPECT_TRUE(parseChoiceRecord(choiceBytes("q", 1, 9), 0, r).ok());
-    EXPECT_EQ(parseChoiceRecord(choiceBytes("q", 1, 9), 30, r).code, TestStatus::OffsetOutside);
-    EXPECT_EQ(parseChoiceRecord(choiceBytes("q", 1, 9), -1, r).code, TestStatus::OffsetOutside);
+    const ChoiceUse exercise = ChoiceUse::Exercise;
+    EXPECT_TRUE(parseChoiceRecord(choiceBytes("q", 1, 9), 0, r, exercise).ok());
+    EXPECT_EQ(parseChoiceRecord(choiceBytes("q", 1, 9), 30, r, exercise).code,
+              TestStatus::OffsetOutside);
+    EXPECT_EQ(parseChoiceRecord(choiceBytes("q", 1, 9), -1, r, ChoiceUse::Help).code,
+              TestStatus::OffsetOutside);
 
     AnswerRecord a;
     TempDir dir;
@@ -90,12 +90,67 @@ TEST(TestFile, Limits) {
     EXPECT_NE(missing.message.find("test.dat"), std::string::npos);
 }
 
+// The option count is checked where it is used (the exercise window), and a task that could never
+// be answered right is refused wherever it is answered.
+TEST(TestFile, OptionCountAndUnanswerableTasks) {
+    struct Choice {
+        const char* what;
+        int32_t right, options;
+        TestStatus::Code exercise, help;
+    };
+    const Choice choices[] = {
+        {"nine options, the last right", 9, 9, TestStatus::Ok, TestStatus::Ok},
+        {"one option", 1, 1, TestStatus::Ok, TestStatus::Ok},
+        {"no options", 1, 0, TestStatus::BadOptions, TestStatus::Ok},
+        {"ten options", 1, 10, TestStatus::BadOptions, TestStatus::Ok},
+        {"a negative count", 1, -1, TestStatus::BadOptions, TestStatus::Ok},
+        {"right option past the count", 4, 3, TestStatus::Unanswerable, TestStatus::Ok},
+        {"right option 0", 0, 3, TestStatus::Unanswerable, TestStatus::Ok},
+    };
+    for (const Choice& c : choices) {
+        ChoiceRecord r;
+        const std::string bytes = choiceBytes("q", c.right, c.options);
+        const TestStatus exercise = parseChoiceRecord(bytes, 0, r, ChoiceUse::Exercise);
+        EXPECT_EQ(exercise.code, c.exercise) << c.what;
+        EXPECT_EQ(exercise.message.empty(), c.exercise == TestStatus::Ok) << c.what;
+        EXPECT_EQ(parseChoiceRecord(bytes, 0, r, ChoiceUse::Help).code, c.help) << c.what;
+    }
+
+    struct Exam {
+        const char* what;
+        std::string task;
+        bool ok;
+    };
+    const std::string longAnswer(256, '7');
+    const Exam exams[] = {
+        {"task A, right option 4 of the four offered", task(1, choiceBytes("q", 4, 2)), true},
+        {"task A, right option 5", task(1, choiceBytes("q", 5, 9)), false},
+        {"task A, right option 0", task(1, choiceBytes("q", 0, 4)), false},
+        {"task B, short answer of 255", task(2, answerBytes("q", longAnswer.substr(1))), true},
+        {"task B, short answer of 256", task(2, answerBytes("q", longAnswer)), false},
+        {"task C, short answer of 256", task(3, answerBytes("q", longAnswer)), false},
+        {"task B, blanks around 255", task(2, answerBytes("q", "  " + longAnswer.substr(1) + " ")),
+         true},
+        {"task C, worked answer of 300", task(3, answerBytes("q", "<p>" + longAnswer + "</p>")),
+         true},
+    };
+    for (const Exam& e : exams) {
+        ExamRecord exam;
+        const TestStatus s = parseExamRecord(examBytes(e.task + std::string(10, '\0')), 0, exam);
+        EXPECT_EQ(s.ok(), e.ok) << e.what;
+        if (!e.ok) {
+            EXPECT_EQ(s.code, TestStatus::Unanswerable) << e.what;
+            EXPECT_NE(s.message.find("test.dat"), std::string::npos) << e.what;
+        }
+    }
+}
+
 // Reads the record a target names; the exam's tasks count as its parse.
 TestStatus readTarget(std::string_view file, const SampleRecord& t) {
     switch (t.kind) {
     case SampleRecord::Choice: {
         ChoiceRecord r;
-        return parseChoiceRecord(file, t.offset, r);
+        return parseChoiceRecord(file, t.offset, r, ChoiceUse::Exercise);
     }
     case SampleRecord::Answer: {
         AnswerRecord r;
@@ -126,7 +181,9 @@ TEST(TestFile, SampleBookRecords) {
     const SampleFile& f = sample();
     ASSERT_EQ(f.targets.size(), 5u);
     ChoiceRecord star;
-    ASSERT_TRUE(parseChoiceRecord(f.bytes, f.targets.at("nearest-star").offset, star).ok());
+    ASSERT_TRUE(
+        parseChoiceRecord(f.bytes, f.targets.at("nearest-star").offset, star, ChoiceUse::Exercise)
+            .ok());
     EXPECT_EQ(star.right, 2);
     EXPECT_EQ(star.options, 3);
     AnswerRecord day;

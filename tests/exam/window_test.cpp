@@ -11,6 +11,7 @@
 #include "exam/Srca.h"
 #include "exam/Srcexotch.h"
 #include "exam/Srcgetotv.h"
+#include "exam/Srcnotallans.h"
 #include "exam/Srcpom.h"
 #include "exam/Srcprav.h"
 #include "exam/Srcresh1.h"
@@ -24,6 +25,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinterInfo>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -477,6 +482,212 @@ TEST_F(Exam, AnswerExerciseAndHelp) {
     link("$4," + std::to_string(offset("day-length")));
     link("$2," + std::to_string(offset("moon-phase")));
     EXPECT_TRUE(direct.done());
+}
+
+// The size of the picture a viewer holds under a name (a missing one is the small placeholder).
+QSize pictureSize(const BookViewer& viewer, const char* name) {
+    return viewer.document()
+        ->resource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(name)))
+        .value<QImage>()
+        .size();
+}
+
+// A dialog stands centred over the window that opened it.
+void expectCentredOverOwner(const QDialog& d) {
+    const QWidget* owner = d.parentWidget()->window();
+    const QPoint off = d.frameGeometry().center() - owner->frameGeometry().center();
+    EXPECT_LE(off.manhattanLength(), 2) << d.objectName().toStdString() << " off by " << off.x()
+                                        << ", " << off.y();
+}
+
+// The instructions page is a page of the data folder: its pictures are found beside it (bookmake
+// puts them there), not in the task texts' "image" folder.
+TEST_F(Exam, InstructionsPicturesBesideThePage) {
+    EXPECT_TRUE(fs::is_regular_file(dir.file("book/base/tasks/eclipse.gif")));
+    DialogScript sample;
+    sample.on("Exam", [](QDialog& d) {
+        EXPECT_EQ(pictureSize(*static_cast<TExam&>(d).Instr, "tasks/eclipse.gif"), QSize(300, 100));
+        d.reject();
+    });
+    link("$5," + std::to_string(offset("final")) + ",1");
+    ASSERT_TRUE(sample.done());
+
+    const std::string dipper = EBOOK_SOURCE_DIR "/samples/book/ch1/dipper.gif";
+    fs::copy_file(dipper, dir.file("book/base/beside.gif"));
+    fs::create_directories(dir.file("book/image"));
+    fs::copy_file(dipper, dir.file("book/image/imageonly.gif"));
+    dir.write("book/base/2.htm", "<html><body><img src=\"beside.gif\"><img src=\"imageonly.gif\">"
+                                 "<img src=\"../ebook.ini\"></body></html>");
+    DialogScript own;
+    own.on("Exam", [](QDialog& d) {
+        const BookViewer& instr = *static_cast<TExam&>(d).Instr;
+        EXPECT_EQ(pictureSize(instr, "beside.gif"), QSize(240, 140));
+        EXPECT_NE(pictureSize(instr, "imageonly.gif"), QSize(240, 140));
+        EXPECT_NE(pictureSize(instr, "../ebook.ini"), QSize(240, 140));
+        d.reject();
+    });
+    link("$5," + std::to_string(offset("final")) + ",2");
+    EXPECT_TRUE(own.done());
+}
+
+// A report1.htm marked read-only is not replaced: the report goes to report2.htm.
+TEST_F(Exam, ReadOnlyReportIsPassedOver) {
+    dir.write("book/user/report1.htm", "kept");
+    fs::permissions(dir.file("book/user/report1.htm"),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    DialogScript s;
+    s.click("Exam", "OptionBox972")
+        .on("NotAll",
+            [](QDialog& d) {
+                expectCentredOverOwner(d);
+                static_cast<TNotAll&>(d).OptionBox971->click();
+            })
+        .on("ExOtch",
+            [](QDialog& d) {
+                EXPECT_NE(static_cast<TExOtch&>(d).Htm->toPlainText().indexOf(
+                              QStringLiteral("Отчет по экзамену")),
+                          -1);
+                d.reject();
+            });
+    link("$5," + std::to_string(offset("final")));
+    EXPECT_TRUE(s.done());
+    EXPECT_EQ(user("report1.htm"), "kept");
+    EXPECT_NE(user("report2.htm").find(w1251("Пропущенных задач - 9")), std::string::npos);
+}
+
+// The option count matters only to the exercise window; a record that could never be answered
+// right is refused with the test file's message and opens nothing.
+TEST_F(Exam, OptionCountWhereItIsUsed) {
+    struct Case {
+        const char* what;
+        std::string record;
+        std::string link;
+        bool opens;
+        int shown = 0; // the help's right option
+    };
+    const std::string longAnswer(300, '5');
+    const Case cases[] = {
+        {"help of a record with 12 options", choiceBytes("q", 2, 12), "$2,0", true, 2},
+        {"exercise of the same record", choiceBytes("q", 2, 12), "$1,0", false},
+        {"help of a record whose right option is not offered", choiceBytes("q", 4, 3), "$2,0",
+         true, 4},
+        {"exercise of the same record", choiceBytes("q", 4, 3), "$1,0", false},
+        {"exam with a task A whose right option is 5",
+         examBytes(char(1) + choiceBytes("q", 5, 4) + std::string(10, '\0')), "$5,0", false},
+        {"exam with a short answer longer than the box",
+         examBytes(char(2) + answerBytes("q", longAnswer) + std::string(10, '\0')), "$5,0", false},
+        {"exam with a worked answer of the same length",
+         examBytes(char(2) + answerBytes("q", "<p>" + longAnswer) + std::string(10, '\0')),
+         "$5,0", true},
+    };
+    for (const Case& c : cases) {
+        replaceTestFile(c.record);
+        MessageRecorder rec;
+        DialogScript s;
+        if (c.opens) {
+            s.on(c.link[1] == '2' ? "Pom" : "Exam", [&](QDialog& d) {
+                if (c.link[1] == '2') EXPECT_EQ(static_cast<TPom&>(d).Otv->text().toInt(), c.shown);
+                d.reject();
+            });
+        }
+        link(c.link);
+        EXPECT_TRUE(s.done()) << c.what;
+        if (c.opens) {
+            EXPECT_TRUE(rec.messages.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(rec.messages.size(), 1u) << c.what;
+        EXPECT_NE(rec.messages[0].text.find("test.dat"), std::string::npos) << c.what;
+        EXPECT_EQ(rec.messages[0].icon, MsgIcon::Stop) << c.what;
+    }
+}
+
+// Short answers typed with a blank at the end or a doubled blank, key by key as the user types
+// them, count as right; the entry window stands centred over the task window.
+TEST_F(Exam, ShortAnswersTypedWithBlanks) {
+    std::string area = char(2) + answerBytes("b1", "88");
+    area += char(2) + answerBytes("b2", w1251("Млечный Путь"));
+    area += char(2) + answerBytes("b3", "100");
+    replaceTestFile(examBytes(area + std::string(10, '\0')));
+    auto typeKeys = [](const QString& text) {
+        return [text](QDialog& d) {
+            expectCentredOverOwner(d);
+            auto* otvet = d.findChild<QLineEdit*>(QStringLiteral("Otvet"));
+            for (const QChar ch : text) // key by key, Cyrillic ones too
+                QTest::sendKeyEvent(QTest::Click, otvet, Qt::Key_unknown, QString(ch),
+                                    Qt::NoModifier);
+            QTest::keyClick(otvet, Qt::Key_Return);
+        };
+    };
+    TExam* exam = nullptr;
+    DialogScript s;
+    s.on("Exam",
+         [&](QDialog& d) {
+             exam = &static_cast<TExam&>(d);
+             exam->ButtonsB[0]->click();
+         })
+        .click("ZadB", "Button2")
+        .on("GetOtv", typeKeys(QStringLiteral("88 ")))
+        .on("Exam", [](QDialog& d) { static_cast<TExam&>(d).ButtonsB[1]->click(); })
+        .click("ZadB", "Button2")
+        .on("GetOtv", typeKeys(QStringLiteral(" млечный  путь")))
+        .on("Exam", [](QDialog& d) { static_cast<TExam&>(d).ButtonsB[2]->click(); })
+        .click("ZadB", "Button2")
+        .on("GetOtv", typeKeys(QStringLiteral("10 0")))
+        .on("Exam", [&](QDialog& d) {
+            EXPECT_EQ(exam->Answers.state, (std::vector<int8_t>{1, 1, 2}));
+            EXPECT_EQ(exam->Answers.text[0], "88");
+            EXPECT_EQ(exam->Answers.text[1], w1251("млечный путь"));
+            d.reject();
+        });
+    link("$5,0");
+    EXPECT_TRUE(s.done());
+}
+
+// The verdict closes on Enter.
+TEST_F(Exam, VerdictClosesOnEnter) {
+    DialogScript s;
+    s.on("Resh1", [](QDialog& d) { static_cast<TResh1&>(d).B[0]->click(); })
+        .click("Resh1", "Button2")
+        .on("Prav", [](QDialog& d) {
+            EXPECT_TRUE(static_cast<TPrav&>(d).Image2->isVisibleTo(&d));
+            QTest::keyClick(&d, Qt::Key_Return);
+            EXPECT_FALSE(d.isVisible());
+            EXPECT_EQ(d.result(), 2);
+        });
+    link("$1," + std::to_string(offset("nearest-star")));
+    EXPECT_TRUE(s.done());
+}
+
+// A help page wider than the window widens the scroll box and the window by as much; the titles
+// and the button stay centred. A narrow page leaves the window as designed.
+TEST_F(Exam, HelpWidensForAWidePage) {
+    replaceTestFile(answerBytes("<table width=700 border=1><tr><td>wide</td></tr></table>",
+                                "<p>answer</p>"));
+    DialogScript s;
+    s.on("Pom",
+         [](QDialog& d) {
+             auto& p = static_cast<TPom&>(d);
+             const int grow = p.width() - 640;
+             EXPECT_GT(grow, 0);
+             EXPECT_EQ(p.Scr->width(), 600 + grow);
+             EXPECT_GE(p.Htm->width(), 700);
+             EXPECT_EQ(p.Scr->horizontalScrollBar()->maximum(), 0) << "the page fits";
+             for (QWidget* w : {static_cast<QWidget*>(p.Img2), static_cast<QWidget*>(p.Button1)})
+                 EXPECT_LE(std::abs(w->x() + w->width() / 2 - p.width() / 2), 1)
+                     << w->objectName().toStdString() << " at " << w->x() << " of width "
+                     << w->width();
+             shoot(p, "help-wide");
+             d.reject();
+         })
+        .on("Pom", [](QDialog& d) {
+            EXPECT_EQ(d.width(), 640);
+            d.reject();
+        });
+    link("$4,0");
+    replaceTestFile(answerBytes("<p>narrow</p>", "<p>answer</p>"));
+    link("$4,0");
+    EXPECT_TRUE(s.done());
 }
 
 // Task pictures come from the book's image folder; white in a GIF becomes the viewers' ivory.

@@ -157,6 +157,40 @@ TEST(BookViewer, AsksForEachPictureOncePerPage) {
     EXPECT_EQ(asked.size(), 4u);
 }
 
+// A picture that cannot be shown is a small framed placeholder at its own size, in the middle of
+// the box the page gives the picture (not stretched to it); a box smaller than it shrinks it.
+TEST(BookViewer, MissingPictureIsASmallPlaceholderInItsBox) {
+    ShownViewer s;
+    s.v.setDefaultColours(Qt::white, Qt::black);
+    s.v.setImageRequest([](const std::string&) { return std::nullopt; });
+    struct Case {
+        const char* img;
+        QSize box;     // where the page puts the picture (0: its own size)
+        QSize mostInk; // the most the placeholder may cover
+    };
+    const Case cases[] = {
+        {"<img src=\"a.gif\" width=300 height=100>", {300, 100}, {20, 20}},
+        {"<img src=\"b.gif\" width=\"300\">", {300, 20}, {20, 20}},
+        {"<img src=\"c.gif\">", {20, 20}, {20, 20}},
+        {"<img src=\"d.gif\" width=12 height=8>", {12, 8}, {9, 8}},
+    };
+    for (const Case& c : cases) {
+        s.v.loadHtml(QByteArray("<html><body>") + c.img + "</body></html>");
+        QApplication::processEvents();
+        const QImage shot = s.v.viewport()->grab().toImage();
+        QRect ink;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (qGray(shot.pixel(x, y)) < 0xF0) ink |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(ink.isEmpty()) << c.img;
+        EXPECT_LE(ink.width(), c.mostInk.width()) << c.img;
+        EXPECT_LE(ink.height(), c.mostInk.height()) << c.img;
+        // Centred across the box, which starts at the document's margin.
+        const int margin = int(s.v.document()->documentMargin());
+        EXPECT_LE(std::abs(ink.center().x() - (margin + c.box.width() / 2)), 2) << c.img;
+    }
+}
+
 TEST(BookViewer, FixedBackdropBehindSchemePages) {
     ShownViewer s;
     bool askedForBackdrop = false;

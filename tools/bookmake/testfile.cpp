@@ -18,15 +18,16 @@ void putText(std::string& out, const std::string& text) {
 }
 
 // Task texts are shown from the user folder; their pictures are served from the book's "image"
-// folder, so each picture goes there under its source path and the text names it so.
-std::string withPictures(const TaskText& t, BookOutput& out) {
+// folder, so each picture goes there under its source path and the text names it so. The exam's
+// instructions are a page of the data folder ("base/"), whose pictures stand beside it.
+std::string withPictures(const TaskText& t, BookOutput& out, const std::string& folder = "image/") {
     return rewriteAttributes(t.html, [&](const HtmlTag& tag, const HtmlAttribute& a)
                                          -> std::optional<std::string> {
         if (a.name != "src" || (tag.name != "img" && tag.name != "input")) return std::nullopt;
         std::string rel;
         if (a.value.find(':') != std::string::npos || !joinSourcePath(t.folder, a.value, rel))
             return std::nullopt;
-        if (!out.copy(rel, "image/" + rel)) {
+        if (!out.copy(rel, folder + rel)) {
             warn(t.origin, t.line + lineOf(t.html, a.valueStart) - 1,
                  "missing picture " + a.value);
             return std::nullopt;
@@ -68,7 +69,7 @@ std::string buildTestFile(const BookDescription& book, BookOutput& out, TaskTarg
         // the area; a short last task (an empty B task is 9 bytes) gets trailing padding.
         while (area.size() - last <= 10) area += '\0';
         putText(file, area);
-        std::string page1251 = withPictures(e.instructions, out);
+        std::string page1251 = withPictures(e.instructions, out, "base/");
         if (lowerCp1251(page1251).find("<body") == std::string::npos)
             page1251 = "<HTML><BODY>\r\n" + page1251 + "\r\n</BODY></HTML>\r\n";
         out.write("base/" + std::to_string(page) + ".htm", page1251);
