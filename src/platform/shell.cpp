@@ -43,7 +43,7 @@ bool shellOpen(std::string_view target1251, std::string_view workDir1251) {
 
 void browseUrl(std::string_view url1251, std::function<void()> failed) {
     if (hookSlot()) {
-        if (!hookSlot()(ShellCall{ShellCall::Open, std::string(url1251), {}, {}}) && failed)
+        if (!hookSlot()(ShellCall{ShellCall::Open, std::string(url1251), {}, {}, {}}) && failed)
             failed();
         return;
     }
