@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# shopd near its HTTP ceiling: the ceiling server (bench/shop/ceiling_server.cpp: the same HTTP
+# library, threads, keep-alive and TCP_NODELAY, answering each URL with shopd's own answer read
+# beforehand) and shopd over the demo catalogue, measured in turn with wrk on the catalogue
+# list, the filter, the rubric tree and a download chunk, on SQLite and on PostgreSQL.
+# Prints requests per second, p99 latency and shopd's ratios to the ceiling (medians of the
+# rounds). Goals: catalogue and filter >= 0.6 (SQLite) / 0.4 (PostgreSQL), chunk >= 0.9,
+# p99 <= 3x the ceiling's.
+# Usage: bench/shop/ceiling.sh [sqlite|postgres|both]
+#   env: SHOPD (program to measure), BUILD, DURATION (s per run, 10), ROUNDS (3),
+#        CONNECTIONS (64), THREADS (server threads, 32)
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+backends=${1:-both}
+duration=${DURATION:-10}
+rounds=${ROUNDS:-3}
+connections=${CONNECTIONS:-64}
+threads=${THREADS:-32}
+
+need_packages wrk:wrk c++:g++ iconv:libc-bin python3:python3
+shopd=$(shopd_program)
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  stop_postgres
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+c++ -O2 -std=c++17 "$root/bench/shop/ceiling_server.cpp" -o "$work/ceiling" \
+  $(pkg-config --cflags --libs cpp-httplib) -lpthread
+
+hv=$(shop_encode 'HAVING Count(Distribs.IDPROD)>0')
+declare -A targets=(
+  [catalogue]="/biblio/getdisks.php?dop=1&wh=$(shop_encode "\`kat_prod\`.\`IdProd\`=\`did\`AND \`IdKat\`='2'")&hv=$hv"
+  [filter]="/biblio/getdisks.php?dop=0&wh=$(shop_encode "LOCATE('ЗВЁ',UPPER(\`dname\`)) OR LOCATE('ОРЛ',UPPER(\`dauth\`))")&hv=$hv"
+  [rubrics]="/biblio/getrubs.php"
+  [chunk]="/biblio/getdistr.php?id=10&len=32000&bs=32000"
+)
+order=(catalogue filter rubrics chunk)
+
+# wrk's requests per second and p99 in milliseconds.
+measure() {
+  local out
+  out=$(wrk -t2 -c"$connections" -d"${duration}s" --latency "$1")
+  local rps p99
+  rps=$(awk '/Requests\/sec:/ {print $2}' <<<"$out")
+  p99=$(awk '$1 == "99%" {v=$2; if (v ~ /us$/) {sub(/us/,"",v); v/=1000} else if (v ~ /ms$/) {sub(/ms/,"",v)} else if (v ~ /s$/) {sub(/s/,"",v); v*=1000}; print v}' <<<"$out")
+  local errors
+  errors=$(awk '/Non-2xx|Socket errors/ {print}' <<<"$out")
+  [[ -z $errors ]] || echo "  wrk: $errors" >&2
+  echo "$rps $p99"
+}
+
+median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+
+run_backend() {
+  local name=$1; shift
+  local folder=$work/$name
+  mkdir -p "$folder"
+  # Seed the demo catalogue, then serve it without the download guard (wrk checks no order)
+  # and without the per-address limit (wrk's connections all come from one address).
+  "$shopd" --demo "$folder" "$@" --port 0 --guard-downloads no >"$folder/seed.log" 2>&1 &
+  local seeder=$!
+  wait_listening "$folder/seed.log" "$seeder" >/dev/null
+  kill "$seeder"; wait "$seeder" 2>/dev/null || true
+  "$shopd" --folder "$folder" "$@" --port 0 --threads "$threads" \
+    --connections-per-client 0 >"$folder/shopd.log" 2>&1 &
+  local spid=$!
+  pids+=("$spid")
+  local sport
+  sport=$(wait_listening "$folder/shopd.log" "$spid")
+  # The ceiling answers every URL with shopd's own body.
+  : >"$folder/map"
+  for t in "${order[@]}"; do
+    curl -sf "http://127.0.0.1:$sport${targets[$t]}" -o "$folder/$t.body"
+    printf '%s\t%s\n' "${targets[$t]}" "$folder/$t.body" >>"$folder/map"
+  done
+  local cport
+  cport=$(free_port)
+  "$work/ceiling" "$cport" "$threads" "$folder/map" >"$folder/ceiling.log" 2>&1 &
+  local cpid=$!
+  pids+=("$cpid")
+  sleep 0.5
+  echo "== $name: $connections connections, $threads server threads, ${duration} s per run, $rounds rounds"
+  printf '%-10s %9s %12s %9s %12s %9s %6s %6s\n' target bytes ceiling/s "p99 ms" shopd/s "p99 ms" ratio "p99 x"
+  for t in "${order[@]}"; do
+    : >"$folder/$t.c"; : >"$folder/$t.s"
+    for _ in $(seq 1 "$rounds"); do
+      measure "http://127.0.0.1:$cport${targets[$t]}" >>"$folder/$t.c"
+      measure "http://127.0.0.1:$sport${targets[$t]}" >>"$folder/$t.s"
+    done
+    local crps cp99 srps sp99
+    crps=$(cut -d' ' -f1 "$folder/$t.c" | median); cp99=$(cut -d' ' -f2 "$folder/$t.c" | median)
+    srps=$(cut -d' ' -f1 "$folder/$t.s" | median); sp99=$(cut -d' ' -f2 "$folder/$t.s" | median)
+    printf '%-10s %9s %12.0f %9.2f %12.0f %9.2f %6.2f %6.2f\n' "$t" "$(stat -c %s "$folder/$t.body")" \
+      "$crps" "$cp99" "$srps" "$sp99" "$(awk "BEGIN {print $srps / $crps}")" \
+      "$(awk "BEGIN {print $sp99 / $cp99}")"
+  done
+  kill "$spid" "$cpid"; wait "$spid" "$cpid" 2>/dev/null || true
+}
+
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+if [[ $backends == sqlite || $backends == both ]]; then
+  run_backend sqlite
+fi
+if [[ $backends == postgres || $backends == both ]]; then
+  start_postgres "$work/pg"
+  run_backend postgres --pg "$PG_CONNINFO"
+fi
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
