@@ -7,7 +7,7 @@
 # rounds). Goals: catalogue and filter >= 0.6 (SQLite) / 0.4 (PostgreSQL), chunk >= 0.9,
 # p99 <= 3x the ceiling's.
 # Usage: bench/shop/ceiling.sh [sqlite|postgres|both]
-#   env: SHOPD (program to measure), BUILD, DURATION (s per run, 10), ROUNDS (3),
+#   env: SHOPD (program to measure), BOOKMAKE (its book builder), BUILD, DURATION (s per run, 10), ROUNDS (3),
 #        CONNECTIONS (64), THREADS (server threads, 32)
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -62,7 +62,8 @@ run_backend() {
   mkdir -p "$folder"
   # Seed the demo catalogue, then serve it without the download guard (wrk checks no order)
   # and without the per-address limit (wrk's connections all come from one address).
-  "$shopd" --demo "$folder" "$@" --port 0 --guard-downloads no >"$folder/seed.log" 2>&1 &
+  "$shopd" --demo "$folder" "${seed_args[@]}" "$@" --port 0 --guard-downloads no \
+    >"$folder/seed.log" 2>&1 &
   local seeder=$!
   wait_listening "$folder/seed.log" "$seeder" >/dev/null
   kill "$seeder"; wait "$seeder" 2>/dev/null || true

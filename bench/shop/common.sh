@@ -28,6 +28,10 @@ shopd_program() {
   echo "$build/tools/shopd/shopd"
 }
 
+# The demo's book builder, when $SHOPD names a program away from its build tree.
+seed_args=()
+[[ -z ${BOOKMAKE:-} ]] || seed_args=(--bookmake "$BOOKMAKE")
+
 free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
 }

@@ -5,7 +5,7 @@
 # in flight on the killed process succeeded, that no order has two payments, that every
 # download was counted once and that every archive arrived byte-identical; prints the
 # throughput against the same run on one process.
-# Usage: bench/shop/scaleout.sh   env: SHOPD, BUILD, CLIENTS (200), THREADS (32 per process)
+# Usage: bench/shop/scaleout.sh   env: SHOPD, BOOKMAKE, BUILD, CLIENTS (200), THREADS (32 per process)
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 clients=${CLIENTS:-200}
@@ -30,7 +30,7 @@ pgport=$(sed 's/.*port=\([0-9]*\).*/\1/' <<<"$PG_CONNINFO")
 sql() { psql -h 127.0.0.1 -p "$pgport" -U postgres -d shop -Atq -c "$1"; }
 
 # The demo catalogue into PostgreSQL.
-"$shopd" --demo "$work/seed" --pg "$PG_CONNINFO" --port 0 >"$work/seed.log" 2>&1 &
+"$shopd" --demo "$work/seed" "${seed_args[@]}" --pg "$PG_CONNINFO" --port 0 >"$work/seed.log" 2>&1 &
 seeder=$!
 wait_listening "$work/seed.log" "$seeder" >/dev/null
 kill "$seeder"; wait "$seeder" 2>/dev/null || true
