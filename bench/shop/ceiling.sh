@@ -7,7 +7,8 @@
 # rounds). Goals: catalogue and filter >= 0.6 (SQLite) / 0.4 (PostgreSQL), chunk >= 0.9,
 # p99 <= 3x the ceiling's.
 # Usage: bench/shop/ceiling.sh [sqlite|postgres|both]
-#   env: SHOPD (program to measure), BOOKMAKE (its book builder), BUILD, DURATION (s per run, 10), ROUNDS (3),
+#   env: SHOPD (program to measure), SHOPD_BEFORE (another, measured beside it in the same
+#        rounds: the figures before a change), BOOKMAKE (the demo's book builder), BUILD, DURATION (s per run, 10), ROUNDS (3),
 #        CONNECTIONS (64), THREADS (server threads, 32)
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -18,7 +19,8 @@ connections=${CONNECTIONS:-64}
 threads=${THREADS:-32}
 
 need_packages wrk:wrk c++:g++ iconv:libc-bin python3:python3
-shopd=$(shopd_program)
+declare -A programs=([now]=$(shopd_program))
+[[ -z ${SHOPD_BEFORE:-} ]] || programs[before]=$SHOPD_BEFORE
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -62,45 +64,54 @@ run_backend() {
   mkdir -p "$folder"
   # Seed the demo catalogue, then serve it without the download guard (wrk checks no order)
   # and without the per-address limit (wrk's connections all come from one address).
-  "$shopd" --demo "$folder" "${seed_args[@]}" "$@" --port 0 --guard-downloads no \
+  "${programs[now]}" --demo "$folder" "${seed_args[@]}" "$@" --port 0 --guard-downloads no \
     >"$folder/seed.log" 2>&1 &
   local seeder=$!
   wait_listening "$folder/seed.log" "$seeder" >/dev/null
-  kill "$seeder"; wait "$seeder" 2>/dev/null || true
-  "$shopd" --folder "$folder" "$@" --port 0 --threads "$threads" \
-    --connections-per-client 0 >"$folder/shopd.log" 2>&1 &
-  local spid=$!
-  pids+=("$spid")
-  local sport
-  sport=$(wait_listening "$folder/shopd.log" "$spid")
+  kill -9 "$seeder"; wait "$seeder" 2>/dev/null || true # seeded before it listened
+  # Each program measured (SHOPD_BEFORE, when given, beside the current one) serves the store.
+  local sports=() labels=()
+  for label in "${!programs[@]}"; do
+    "${programs[$label]}" --folder "$folder" "$@" --port 0 --threads "$threads" \
+      --connections-per-client 0 >"$folder/shopd-$label.log" 2>&1 &
+    local spid=$!
+    pids+=("$spid")
+    sports+=("$(wait_listening "$folder/shopd-$label.log" "$spid")")
+    labels+=("$label")
+  done
   # The ceiling answers every URL with shopd's own body.
   : >"$folder/map"
   for t in "${order[@]}"; do
-    curl -sf "http://127.0.0.1:$sport${targets[$t]}" -o "$folder/$t.body"
+    curl -sf "http://127.0.0.1:${sports[0]}${targets[$t]}" -o "$folder/$t.body"
     printf '%s\t%s\n' "${targets[$t]}" "$folder/$t.body" >>"$folder/map"
   done
   local cport
   cport=$(free_port)
   "$work/ceiling" "$cport" "$threads" "$folder/map" >"$folder/ceiling.log" 2>&1 &
-  local cpid=$!
-  pids+=("$cpid")
+  pids+=("$!")
   sleep 0.5
   echo "== $name: $connections connections, $threads server threads, ${duration} s per run, $rounds rounds"
-  printf '%-10s %9s %12s %9s %12s %9s %6s %6s\n' target bytes ceiling/s "p99 ms" shopd/s "p99 ms" ratio "p99 x"
+  printf '%-10s %-7s %7s %10s %8s %10s %8s %6s %6s\n' target shopd bytes ceiling/s "p99 ms" \
+    shopd/s "p99 ms" ratio "p99 x"
   for t in "${order[@]}"; do
-    : >"$folder/$t.c"; : >"$folder/$t.s"
+    : >"$folder/$t.c"
+    for label in "${labels[@]}"; do : >"$folder/$t.$label"; done
     for _ in $(seq 1 "$rounds"); do
       measure "http://127.0.0.1:$cport${targets[$t]}" >>"$folder/$t.c"
-      measure "http://127.0.0.1:$sport${targets[$t]}" >>"$folder/$t.s"
+      for i in "${!labels[@]}"; do
+        measure "http://127.0.0.1:${sports[$i]}${targets[$t]}" >>"$folder/$t.${labels[$i]}"
+      done
     done
     local crps cp99 srps sp99
     crps=$(cut -d' ' -f1 "$folder/$t.c" | median); cp99=$(cut -d' ' -f2 "$folder/$t.c" | median)
-    srps=$(cut -d' ' -f1 "$folder/$t.s" | median); sp99=$(cut -d' ' -f2 "$folder/$t.s" | median)
-    printf '%-10s %9s %12.0f %9.2f %12.0f %9.2f %6.2f %6.2f\n' "$t" "$(stat -c %s "$folder/$t.body")" \
-      "$crps" "$cp99" "$srps" "$sp99" "$(awk "BEGIN {print $srps / $crps}")" \
-      "$(awk "BEGIN {print $sp99 / $cp99}")"
+    for label in "${labels[@]}"; do
+      srps=$(cut -d' ' -f1 "$folder/$t.$label" | median)
+      sp99=$(cut -d' ' -f2 "$folder/$t.$label" | median)
+      printf '%-10s %-7s %7s %10.0f %8.2f %10.0f %8.2f %6.2f %6.2f\n' "$t" "$label" \
+        "$(stat -c %s "$folder/$t.body")" "$crps" "$cp99" "$srps" "$sp99" \
+        "$(awk "BEGIN {print $srps / $crps}")" "$(awk "BEGIN {print $sp99 / $cp99}")"
+    done
   done
-  kill "$spid" "$cpid"; wait "$spid" "$cpid" 2>/dev/null || true
 }
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"

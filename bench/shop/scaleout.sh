@@ -33,7 +33,7 @@ sql() { psql -h 127.0.0.1 -p "$pgport" -U postgres -d shop -Atq -c "$1"; }
 "$shopd" --demo "$work/seed" "${seed_args[@]}" --pg "$PG_CONNINFO" --port 0 >"$work/seed.log" 2>&1 &
 seeder=$!
 wait_listening "$work/seed.log" "$seeder" >/dev/null
-kill "$seeder"; wait "$seeder" 2>/dev/null || true
+kill -9 "$seeder"; wait "$seeder" 2>/dev/null || true # seeded before it listened
 variants=$(sql "SELECT json_agg(json_build_array(variant_id, length(bytes)) ORDER BY variant_id) FROM archives")
 echo "catalogue: $(sql 'SELECT count(*) FROM books') books, $(sql 'SELECT count(*) FROM variants') variants, archives $(sql 'SELECT min(length(bytes)) || ''..'' || max(length(bytes)) FROM archives') bytes"
 

@@ -7,6 +7,8 @@
 #include "demo.h"
 #include "server.h"
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -82,12 +84,18 @@ int main(int argc, char** argv) {
         int port = server.bind();
         std::printf("shopd listening on http://%s:%d/\n", opt.address.c_str(), port);
         std::fflush(stdout);
+        std::atomic<bool> finished{false};
         std::thread stopper([&] {
             int sig = 0;
             sigwait(&stopSignals, &sig);
-            if (sig != 0) server.stop();
+            // A signal just after start may come before run() listens: ask until it stopped.
+            while (!finished) {
+                server.stop();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
         });
         server.run();
+        finished = true;
         // Stopped by a signal, or the listener failed: either way the stopper must end.
         pthread_kill(stopper.native_handle(), SIGTERM);
         stopper.join();
