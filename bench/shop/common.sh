@@ -41,8 +41,8 @@ wait_listening() {
   local file=$1 pid=$2
   for _ in $(seq 1 1800); do
     local port
-    port=$(grep -o 'listening on http://127.0.0.1:[0-9]*' "$file" 2>/dev/null | head -1 |
-      sed 's/.*://')
+    port=$({ grep -o 'listening on http://127.0.0.1:[0-9]*' "$file" 2>/dev/null || true; } |
+      head -1 | sed 's/.*://')
     if [[ -n $port ]]; then echo "$port"; return 0; fi
     kill -0 "$pid" 2>/dev/null || { echo "server ended: $(cat "$file")" >&2; return 1; }
     sleep 0.1
