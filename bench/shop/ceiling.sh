@@ -37,7 +37,7 @@ c++ -O2 -std=c++17 "$root/bench/shop/ceiling_server.cpp" -o "$work/ceiling" \
 hv=$(shop_encode 'HAVING Count(Distribs.IDPROD)>0')
 declare -A targets=(
   [catalogue]="/biblio/getdisks.php?dop=1&wh=$(shop_encode "\`kat_prod\`.\`IdProd\`=\`did\`AND \`IdKat\`='2'")&hv=$hv"
-  [filter]="/biblio/getdisks.php?dop=0&wh=$(shop_encode "LOCATE('ЗВЁ',UPPER(\`dname\`)) OR LOCATE('ОРЛ',UPPER(\`dauth\`))")&hv=$hv"
+  [filter]="/biblio/getdisks.php?dop=0&wh=$(shop_encode "LOCATE('Н',UPPER(\`dname\`))")&hv=$hv"
   [rubrics]="/biblio/getrubs.php"
   [chunk]="/biblio/getdistr.php?id=10&len=32000&bs=32000"
 )

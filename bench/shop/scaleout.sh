@@ -35,7 +35,7 @@ seeder=$!
 wait_listening "$work/seed.log" "$seeder" >/dev/null
 kill -9 "$seeder"; wait "$seeder" 2>/dev/null || true # seeded before it listened
 variants=$(sql "SELECT json_agg(json_build_array(variant_id, length(bytes)) ORDER BY variant_id) FROM archives")
-echo "catalogue: $(sql 'SELECT count(*) FROM books') books, $(sql 'SELECT count(*) FROM variants') variants, archives $(sql 'SELECT min(length(bytes)) || ''..'' || max(length(bytes)) FROM archives') bytes"
+echo "catalogue: $(sql 'SELECT count(*) FROM books') books, $(sql 'SELECT count(*) FROM variants') variants, archives $(sql "SELECT min(length(bytes)) || '..' || max(length(bytes)) FROM archives") bytes"
 
 start_shopd() { # folder -> pid and port in $spid $sport
   mkdir -p "$1"
@@ -65,6 +65,7 @@ defaults
   timeout client 60s
   timeout server 60s
   timeout http-request 10s
+  timeout check 5s
 frontend shop
   bind 127.0.0.1:$hport
   default_backend shopd
@@ -75,7 +76,7 @@ CFG
     local n=0
     for p in "$@"; do
       n=$((n + 1))
-      echo "  server s$n 127.0.0.1:$p check inter 300 fall 1 rise 2"
+      echo "  server s$n 127.0.0.1:$p check inter 500 fall 2 rise 1"
     done
   } >"$work/haproxy.cfg"
   haproxy -f "$work/haproxy.cfg" >"$work/haproxy.log" 2>&1 &
