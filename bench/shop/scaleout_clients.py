@@ -80,7 +80,9 @@ class Reader:
         pay = "/biblio/pay.php?id=%s&em=%s&tk=%s" % (order, em, token)
         self.get(pay, lambda b: b'id="pay"' in b or b'id="paid"' in b)
         self.get(pay + "&confirm=1", lambda b: b'id="paid"' in b)
-        self.number("/biblio/getstatus.php?id=%d%s" % (v, account), lambda b: b == b"5")
+        # Paid: 2 + the variant's copies (3, or 5 for a demo version).
+        paid = int(self.number("/biblio/getstatus.php?id=%d%s" % (v, account),
+                               lambda b: b.isdigit() and int(b) >= 3))
         data = bytearray()
         while len(data) < self.size:
             chunk = self.get("/biblio/getdistr.php?id=%d&len=%d&bs=32000" % (v, len(data)),
@@ -90,7 +92,8 @@ class Reader:
         self.result["bytes"] = len(data)
         # One copy fewer, unless another reader behind the same address finished the same
         # variant first and its download was counted against this order (the rule allows it).
-        self.number("/biblio/getstatus.php?id=%d%s" % (v, account), lambda b: b in (b"4", b"5"))
+        self.number("/biblio/getstatus.php?id=%d%s" % (v, account),
+                    lambda b: b in (str(paid - 1).encode(), str(paid).encode()))
 
 
 class Stats:
