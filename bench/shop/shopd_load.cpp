@@ -115,6 +115,9 @@ void client(int port, int index, Clock::time_point end, Result& out) {
                   "&ps=pass" + std::to_string(a);
         }
         httplib::Client cli("127.0.0.1", port);
+        // Clients from many loopback addresses, as readers come from many machines: the
+        // server's per-address connection limit applies to each.
+        cli.set_interface("127.0.1." + std::to_string(index % 250 + 1));
         cli.set_url_encode(false);
         cli.set_connection_timeout(30, 0);
         cli.set_read_timeout(30, 0);
@@ -138,7 +141,10 @@ std::string loadavg() {
 void run(const char* name, Store& store, int seconds, int clients, int threads) {
     fs::path folder = fs::temp_directory_path() / ("shopd-load-" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    ShopServer server(store, ServerOptions{0, threads, folder});
+    ServerOptions options;
+    options.threads = threads;
+    options.folder = folder;
+    ShopServer server(store, options);
     int port = server.bind();
     std::thread serving([&] { server.run(); });
 

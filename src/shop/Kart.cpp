@@ -218,15 +218,28 @@ void TKart::ButtonClick() {
 void TKart::order() {
     const CardVariant* v = selected();
     if (!v) return;
-    const int32_t number = ShopAnswerNumber(
-        shopUrl("biblio/putzakaz.php?id=" + std::to_string(v->id) + accountQuery()), 0);
+    std::optional<std::string> answer;
+    const bool answered =
+        ShopRequest(shopUrl("biblio/putzakaz.php?id=" + std::to_string(v->id) + accountQuery()),
+                    answer) > 0 &&
+        answer;
+    const int32_t number = answered ? readDecimal(*answer) : 0;
+    // After the number the server names the payment page's secret; without it the page asks
+    // for the password.
+    std::string secret;
+    if (answered && answer->find(' ') != std::string::npos) {
+        secret = answer->substr(answer->find(' ') + 1);
+        if (secret.size() > 64 || secret.find_first_not_of("0123456789abcdef") != std::string::npos)
+            secret.clear();
+    }
     if (number == -2) {
         messageBox(w1251("Ваш заказ уже оплачен!"), w1251("Оплата заказа"), MsgIcon::None);
     } else if (number > 0) {
         // Encoded like every other query value: a "+" or "&" in the address would otherwise
         // reach the payment page as another address, and the order would not be found.
         const std::string url = shopUrl("biblio/pay.php?id=" + std::to_string(number) +
-                                        "&em=" + shopEncode(Shop().settings.email));
+                                        "&em=" + shopEncode(Shop().settings.email) +
+                                        (secret.empty() ? "" : "&tk=" + secret));
         messageBox(w1251("Уважаемый покупатель! После проведения Вами оплаты, подтверждение от "
                          "платежной системы приходит через 5 - 10 минут, так,что после оплаты "
                          "изменение статуса заказа произойдет не сразу."),

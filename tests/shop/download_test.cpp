@@ -114,19 +114,23 @@ TEST(Purchase, OrderPayAndStatusThroughTheScripts) {
     EXPECT_EQ(card.payload.substr(0, 9), w1251("Описание") + '\0');
     EXPECT_EQ(number(get("biblio/getstatus.php?id=51" + account())), 1);
     EXPECT_EQ(number(get("biblio/getstatus.php?id=51&em=x%40y&ps=no")), 0);
-    const long long order = number(get("biblio/putzakaz.php?id=51" + account()));
+    const ShopAnswer placed = get("biblio/putzakaz.php?id=51" + account());
+    const long long order = number(placed);
     ASSERT_GT(order, 0);
+    const std::string secret = placed.payload.substr(placed.payload.find(' ') + 1);
     EXPECT_EQ(number(get("biblio/putzakaz.php?id=51" + account())), order); // same order
     EXPECT_EQ(number(get("biblio/getstatus.php?id=51" + account())), 2);
 
     // The stand-in payment page: the button's link marks the order paid.
     const std::string pay =
-        base + "biblio/pay.php?id=" + std::to_string(order) + "&em=" + shopEncode(kBuyerEmail);
+        base + "biblio/pay.php?id=" + std::to_string(order) + "&em=" + shopEncode(kBuyerEmail) +
+        "&tk=" + secret;
     const std::string page = fetch(pay);
     ASSERT_NE(page.find("id=\"pay\""), std::string::npos);
     EXPECT_NE(page.find("em=reader%2Bshop%40example.org"), std::string::npos); // the link's
     EXPECT_TRUE(
-        fetch(base + "biblio/pay.php?id=" + std::to_string(order) + "&em=other%40x").empty());
+        fetch(base + "biblio/pay.php?id=" + std::to_string(order) + "&em=other%40x&tk=" + secret)
+            .empty());
     EXPECT_EQ(number(get("biblio/getstatus.php?id=51" + account())), 2);
     ASSERT_NE(fetch(pay + "&confirm=1").find("id=\"paid\""), std::string::npos);
     EXPECT_EQ(number(get("biblio/getstatus.php?id=51" + account())), 5); // three copies

@@ -7,63 +7,14 @@
 #include <httplib.h>
 
 #include <chrono>
-#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 using namespace shopd;
 
 namespace {
-
-class ShopProcess {
-  public:
-    explicit ShopProcess(const std::string& dir) : m_out(dir + "/stdout.txt") {
-        std::string prog = programPath("shopd");
-        std::vector<std::string> args = {prog, "--demo", dir};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawn(&m_pid, prog.c_str(), &fa, nullptr, argv.data(), environ) != 0) m_pid = -1;
-        posix_spawn_file_actions_destroy(&fa);
-    }
-    ~ShopProcess() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            int st = 0;
-            waitpid(m_pid, &st, 0);
-        }
-    }
-    // The port the program printed, 0 when it ended or printed none within the time.
-    int port(int seconds) {
-        for (int i = 0; i < seconds * 10; ++i) {
-            std::ifstream f(m_out);
-            std::string line;
-            if (std::getline(f, line) &&
-                line.rfind("shopd listening on http://127.0.0.1:", 0) == 0 && line.back() == '/')
-                return std::stoi(line.substr(line.rfind(':') + 1));
-            if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
-                m_pid = -1;
-                return 0;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return 0;
-    }
-
-  private:
-    std::string m_out;
-    pid_t m_pid = -1;
-};
 
 std::string demoPayload(int port, const std::string& path) {
     httplib::Client cli("127.0.0.1", port);
@@ -76,7 +27,9 @@ std::string demoPayload(int port, const std::string& path) {
 TEST(Demo, SeedsOnceAndServesTheCatalogue) {
     TempDir dir;
     {
-        ShopProcess shop(dir.path());
+        // The tools named as the usage documents them.
+        ShopdProcess shop(dir.path(), {"--demo", dir.path(), "--bookmake", programPath("bookmake"),
+                                      "--samples", SHOPD_TEST_SAMPLES});
         int port = shop.port(240);
         ASSERT_GT(port, 0) << "shopd --demo printed no port";
         std::string rubs = cp1251ToUtf8(demoPayload(port, "/biblio/getrubs.php"));
@@ -106,7 +59,7 @@ TEST(Demo, SeedsOnceAndServesTheCatalogue) {
         }
     }
     const auto t0 = std::chrono::steady_clock::now();
-    ShopProcess again(dir.path());
+    ShopdProcess again(dir.path(), {"--demo", dir.path()});
     int port = again.port(60);
     ASSERT_GT(port, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30))

@@ -79,9 +79,14 @@ TEST_P(InjectionTest, ReadingScriptsLeaveTheStoreAsItWas) {
 
 TEST_P(InjectionTest, RegistrationKeepsHostileEmailsAsText) {
     const std::string before = store->snapshot();
-    auto withoutAccounts = [](const std::string& snap) {
-        size_t a = snap.find("[accounts]"), b = snap.find("[rubrics]");
-        return snap.substr(0, a) + snap.substr(b);
+    // The accounts and their mailed passwords are what registration and the mail write.
+    auto withoutAccounts = [](std::string snap) {
+        for (auto [from, to] : {std::pair{"[accounts]", "[rubrics]"},
+                                std::pair{"[pending_passwords]", "[download_passes]"}}) {
+            const size_t a = snap.find(from), b = snap.find(to);
+            snap = snap.substr(0, a) + snap.substr(b);
+        }
+        return snap;
     };
     int made = 0;
     for (const std::string& v : hostileValues()) {

@@ -3,6 +3,7 @@
 
 #include "platform/text.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -75,6 +76,44 @@ TEST_P(ScriptsTest, PasswordMailGoesToTheOutboxAndLocksNoOneOut) {
         EXPECT_EQ(reg("user@shop", f), "1") << "the mailed password signs in";
         EXPECT_EQ(reg("user@shop", "secret"), "0") << "and replaces the old one";
     }
+}
+
+TEST_P(ScriptsTest, AStrangersMailVoidsNoMailAlreadySent) {
+    auto mailed = [&](size_t i) {
+        std::vector<std::string> mails = outbox();
+        std::sort(mails.begin(), mails.end());
+        const std::string& m = mails.at(i);
+        return m.substr(m.find("пароль: ") + std::string("пароль: ").size(), 10);
+    };
+    // The owner asks, then strangers ask twice more: all three mails work until one is used.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(shop->payload("/biblio/getpass.php", {{"em", "user@shop"}}), "1");
+    EXPECT_EQ(shop->payload("/biblio/getpass.php", {{"em", "user@shop"}}), "0")
+        << "three mails wait already";
+    EXPECT_EQ(outbox().size(), 3u);
+    std::vector<std::string> fresh;
+    for (size_t i = 0; i < 3; ++i)
+        fresh.push_back(mailed(i));
+    EXPECT_EQ(reg("user@shop", fresh[0]), "1") << "the first mail still signs in";
+    EXPECT_EQ(reg("user@shop", fresh[1]), "0") << "using one voids the others";
+    EXPECT_EQ(reg("user@shop", "secret"), "0");
+
+    // A mailed password expires after a day.
+    EXPECT_EQ(shop->payload("/biblio/getpass.php", {{"em", "user@shop"}}), "1");
+    const std::string late = mailed(3);
+    store->with([](SqlDb& db) {
+        return db.query("UPDATE pending_passwords SET created = created - 86401");
+    });
+    EXPECT_EQ(reg("user@shop", late), "0");
+    EXPECT_EQ(reg("user@shop", fresh[0]), "1");
+}
+
+TEST_P(ScriptsTest, SavingSettingsWithTheAccountsOwnPasswordSucceeds) {
+    // A new start of the client knows no password yet and sends an empty one.
+    EXPECT_EQ(change("user@shop", "", "secret"), "1");
+    EXPECT_EQ(reg("user@shop", "secret"), "1") << "unchanged";
+    EXPECT_EQ(change("user@shop", "", "guess"), "2") << "another password is still taken";
+    EXPECT_EQ(reg("user@shop", "guess"), "0");
 }
 
 TEST_P(ScriptsTest, RubricsListEveryRubricWithDepthAndFlag) {

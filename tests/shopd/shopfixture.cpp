@@ -7,6 +7,22 @@
 
 #include <httplib.h>
 
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
 using namespace shopd;
 
 std::string backendName(const testing::TestParamInfo<Backend>& info) {
@@ -99,9 +115,18 @@ std::string shopEncode(std::string_view bytes) {
     return out;
 }
 
+ServerOptions RunningShop::options(const std::string& folder) {
+    ServerOptions o;
+    o.threads = 8;
+    o.folder = folder;
+    return o;
+}
+
 RunningShop::RunningShop(Store& store, const std::string& folder)
-    : m_server(store, ServerOptions{0, 8, folder}), m_port(m_server.bind()),
-      m_thread([this] { m_server.run(); }) {}
+    : RunningShop(store, options(folder)) {}
+
+RunningShop::RunningShop(Store& store, const ServerOptions& options)
+    : m_server(store, options), m_port(m_server.bind()), m_thread([this] { m_server.run(); }) {}
 
 RunningShop::~RunningShop() {
     m_server.stop();
@@ -155,4 +180,98 @@ void ShopTest::SetUp() {
     if (!store) GTEST_SKIP() << whyNot;
     fillCatalogue(*store);
     shop = std::make_unique<RunningShop>(*store, dir.path());
+}
+
+ShopdProcess::ShopdProcess(const std::string& folder, const std::vector<std::string>& args)
+    : m_out(folder + "/stdout.txt") {
+    std::string prog = programPath("shopd");
+    std::vector<std::string> all = {prog};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, prog.c_str(), &fa, nullptr, argv.data(), environ) == 0) m_pid = pid;
+    posix_spawn_file_actions_destroy(&fa);
+}
+
+ShopdProcess::~ShopdProcess() {
+    terminate(30);
+}
+
+int ShopdProcess::port(int seconds) {
+    for (int i = 0; i < seconds * 10 && m_pid > 0; ++i) {
+        std::ifstream f(m_out);
+        std::string line;
+        if (std::getline(f, line) && line.rfind("shopd listening on http://127.0.0.1:", 0) == 0 &&
+            line.back() == '/')
+            return std::stoi(line.substr(line.rfind(':') + 1));
+        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+            m_pid = -1;
+            return 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return 0;
+}
+
+int ShopdProcess::terminate(int seconds) {
+    if (m_pid <= 0) return -1;
+    kill(m_pid, SIGTERM);
+    int st = 0;
+    for (int i = 0; i < seconds * 10; ++i) {
+        if (waitpid(m_pid, &st, WNOHANG) == m_pid) {
+            m_pid = -1;
+            return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, &st, 0);
+    m_pid = -1;
+    return -1;
+}
+
+Wire::Wire(const char* source, int port) {
+    m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    timeval tv{3, 0}; // a server that stops reading must not hang the test
+    ::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &a.sin_addr);
+    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return;
+    a.sin_port = htons(uint16_t(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+}
+
+Wire::~Wire() {
+    ::close(m_fd);
+}
+
+bool Wire::send(const std::string& s) {
+    return ::send(m_fd, s.data(), s.size(), MSG_NOSIGNAL) == ssize_t(s.size());
+}
+
+std::string Wire::receive(std::chrono::milliseconds wait, bool* closed) {
+    std::string got;
+    const auto until = std::chrono::steady_clock::now() + wait;
+    if (closed) *closed = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        pollfd p{m_fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0) return got;
+        char buf[4096];
+        const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
+        if (n <= 0) {
+            if (closed) *closed = true;
+            return got;
+        }
+        got.append(buf, size_t(n));
+    }
 }

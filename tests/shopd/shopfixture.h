@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -37,7 +38,10 @@ using Query = std::vector<std::pair<std::string, std::string>>; // key, Windows-
 class RunningShop {
   public:
     RunningShop(shopd::Store& store, const std::string& folder);
+    RunningShop(shopd::Store& store, const shopd::ServerOptions& options);
     ~RunningShop();
+    // The options the tests run with: eight threads, the folder given.
+    static shopd::ServerOptions options(const std::string& folder);
     // The body of GET path?query; status in *status when given (-1: no answer).
     std::string get(const std::string& path, const Query& q = {}, int* status = nullptr);
     // The payload after "BIN=" (fails the test without it).
@@ -61,3 +65,36 @@ class ShopTest : public testing::TestWithParam<Backend> {
 
 // A book list payload as (id, title) pairs; fails the test when it is malformed.
 std::vector<std::pair<int, std::string>> bookTitles(const std::string& payload);
+
+// The shopd program started with the arguments given; its standard output goes to
+// folder/stdout.txt. Stopped with SIGTERM when the object goes.
+class ShopdProcess {
+  public:
+    ShopdProcess(const std::string& folder, const std::vector<std::string>& args);
+    ~ShopdProcess();
+    // The port the program printed, 0 when it ended or printed none within the time.
+    int port(int seconds);
+    // Sends SIGTERM and waits: the exit status, or -1 when it had to be killed.
+    int terminate(int seconds);
+    const std::string& output() const { return m_out; }
+
+  private:
+    std::string m_out;
+    int m_pid = -1;
+};
+
+// A raw connection from a chosen loopback address (127.0.0.0/8 all reaches this machine), for
+// requests no HTTP client would send.
+class Wire {
+  public:
+    Wire(const char* source, int port);
+    ~Wire();
+    bool connected() const { return m_connected; }
+    bool send(const std::string& s); // false when the server stopped taking bytes
+    // What arrives until the server closes or `wait` passes; closed tells which.
+    std::string receive(std::chrono::milliseconds wait, bool* closed = nullptr);
+
+  private:
+    int m_fd = -1;
+    bool m_connected = false;
+};

@@ -97,12 +97,18 @@ TEST_P(StoreTest, AccountsKeepOneRowPerEmail) {
     EXPECT_TRUE(verifyPassword("secret", a->passHash));
     EXPECT_EQ(a->passHash.find("secret"), std::string::npos);
 
-    store->setPendingPassword(a->id, hashPassword("mailed"));
-    EXPECT_TRUE(verifyPassword("mailed", store->account("user@shop")->pendingHash));
+    EXPECT_TRUE(store->addPendingPassword(a->id, hashPassword("mailed"), 2, 3600));
+    EXPECT_TRUE(store->addPendingPassword(a->id, hashPassword("again"), 2, 3600));
+    EXPECT_FALSE(store->addPendingPassword(a->id, hashPassword("third"), 2, 3600)) << "bound";
+    EXPECT_EQ(store->account("user@shop")->pending, 2);
+    std::vector<PendingPassword> pending = store->pendingPasswords(a->id, 3600);
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_TRUE(verifyPassword("mailed", pending[0].hash));
+    EXPECT_TRUE(verifyPassword("again", pending[1].hash));
     store->setPassword(a->id, hashPassword("new"));
     a = store->account("user@shop");
     EXPECT_TRUE(verifyPassword("new", a->passHash));
-    EXPECT_TRUE(a->pendingHash.empty());
+    EXPECT_EQ(a->pending, 0) << "a new password voids the mailed ones";
     EXPECT_FALSE(store->account("nobody@shop"));
 }
 

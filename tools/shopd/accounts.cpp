@@ -19,6 +19,10 @@ namespace {
 
 constexpr size_t kMaxText = 256;       // the client keeps at most this many characters
 constexpr size_t kMaxVerified = 50000; // remembered passwords before the memory is emptied
+// Mailed passwords waiting at once for one account, and how long each stays good. A stranger
+// asking again and again fills the bound; the mails already sent keep working.
+constexpr int kMaxPending = 3;
+constexpr std::int64_t kPendingLifetime = 24 * 3600;
 
 } // namespace
 
@@ -61,16 +65,22 @@ std::optional<Account> Accounts::checked(const std::string& email, const std::st
             return a;
     }
     if (verifyPassword(ps, a->passHash)) {
-        // Someone who knows the password need not use the mailed one.
-        if (!a->pendingHash.empty()) m_store.setPendingPassword(a->id, {});
-    } else if (!a->pendingHash.empty() && verifyPassword(ps, a->pendingHash)) {
-        // The mailed password's first use makes it the password.
-        m_store.setPassword(a->id, a->pendingHash);
-        a->passHash = a->pendingHash;
+        // Someone who knows the password need not use the mailed ones.
+        if (a->pending > 0) m_store.clearPendingPasswords(a->id);
     } else {
-        return std::nullopt;
+        std::optional<std::string> mailed;
+        if (a->pending > 0)
+            for (const PendingPassword& p : m_store.pendingPasswords(a->id, kPendingLifetime))
+                if (verifyPassword(ps, p.hash)) {
+                    mailed = p.hash;
+                    break;
+                }
+        if (!mailed) return std::nullopt;
+        // A mailed password's first use makes it the password and voids the others.
+        m_store.setPassword(a->id, *mailed);
+        a->passHash = *mailed;
     }
-    a->pendingHash.clear();
+    a->pending = 0;
     std::lock_guard lock(m_mutex);
     if (m_verified.size() >= kMaxVerified) m_verified.clear();
     m_verified[email] = {a->passHash, d};
@@ -85,7 +95,9 @@ int Accounts::registerOrChange(const std::string& email1251, const std::string& 
     if (m_store.createAccount(*email, newHash)) return 1;
     // The e-mail is known: only its password holder may change it.
     std::optional<Account> a = checked(*email, cp1251ToUtf8(ps));
-    if (!a) return 2;
+    // A client that lost the password (a new start sends an empty one) resends the account's
+    // own password with its settings: nothing to change, and no reason to refuse.
+    if (!a) return checked(*email, cp1251ToUtf8(nps)) ? 1 : 2;
     m_store.setPassword(a->id, newHash);
     forget(*email);
     return 1;
@@ -105,9 +117,10 @@ bool Accounts::mailPassword(const std::string& email1251) {
     std::optional<Account> a = m_store.account(*email);
     if (!a) return false;
     // The stored hash cannot be mailed back: a fresh password is mailed and waits beside the
-    // old one, so a stranger asking for the mail locks no one out.
+    // old one and the ones mailed before, so a stranger asking for the mail locks no one out.
     std::string fresh = randomPassword();
-    m_store.setPendingPassword(a->id, hashPassword(fresh));
+    if (!m_store.addPendingPassword(a->id, hashPassword(fresh), kMaxPending, kPendingLifetime))
+        return false;
 
     static std::atomic<unsigned> counter{0};
     std::time_t t = std::time(nullptr);

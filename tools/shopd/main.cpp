@@ -1,77 +1,104 @@
-// shopd: the e-library shop server on a loopback port.
-//   shopd [--db FILE | --pg CONNINFO] [--port N] [--folder DIR] [--threads N]
-//   shopd --demo DIR [--port N] [--bookmake PROGRAM] [--samples DIR]
-//       seeds DIR/shop.db with the demo catalogue (once) and serves it
+// shopd: the e-library shop server.
+//   shopd [--config FILE] [--db FILE | --pg CONNINFO] [--address A] [--port N] [--folder DIR]
+//         [--threads N] [--demo DIR [--bookmake PROGRAM] [--samples DIR]] [--SETTING VALUE]...
+// Every key of the configuration file is also an option (underscores as hyphens); options
+// after --config override the file. SIGTERM and SIGINT stop it after the requests in hand.
+#include "config.h"
 #include "demo.h"
 #include "server.h"
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <string>
+#include <thread>
+
+#include <pthread.h>
 
 namespace {
 
-shopd::ShopServer* g_server = nullptr;
-
-void onSignal(int) {
-    if (g_server) g_server->stop();
-}
-
-int usage() {
-    std::cerr << "usage: shopd [--db FILE | --pg CONNINFO] [--port N] [--folder DIR] "
-                 "[--threads N] [--demo DIR [--bookmake PROGRAM] [--samples DIR]]\n";
+int usage(const std::string& why) {
+    if (!why.empty()) std::cerr << "shopd: " << why << "\n";
+    std::cerr << "usage: shopd [--config FILE] [--db FILE | --pg CONNINFO] [--address A] "
+                 "[--port N] [--folder DIR] [--threads N] [--demo DIR [--bookmake PROGRAM] "
+                 "[--samples DIR]] [--access-log FILE|-] [--guard-downloads] "
+                 "[--trust-forwarded-for] [--SETTING VALUE]...\n";
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string db, pg, demo, folder = ".";
-    shopd::DemoTools tools{std::filesystem::path(argv[0]).parent_path() / ".." / "bookmake" /
-                               "bookmake",
-                           SHOPD_SAMPLES_DIR};
-    shopd::ServerOptions opt;
+    shopd::ShopConfig config;
+    config.tools = {std::filesystem::path(argv[0]).parent_path() / ".." / "bookmake" / "bookmake",
+                    SHOPD_SAMPLES_DIR};
     for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
-        if (a == "--db")
-            db = value();
-        else if (a == "--pg")
-            pg = value();
-        else if (a == "--demo")
-            demo = value();
-        else if (a == "--folder")
-            folder = value();
-        else if (a == "--port")
-            opt.port = std::atoi(value().c_str());
-        else if (a == "--threads")
-            opt.threads = std::atoi(value().c_str());
-        else
-            return usage();
-    }
-    if (opt.port < 0 || opt.port > 65535 || opt.threads < 1) return usage();
-    try {
-        if (!demo.empty()) {
-            folder = demo;
-            std::filesystem::create_directories(demo);
-            if (db.empty() && pg.empty()) db = (std::filesystem::path(demo) / "shop.db").string();
+        std::string a = argv[i], error;
+        if (a.rfind("--", 0) != 0 || a.size() < 3) return usage("unknown argument " + a);
+        std::string key = a.substr(2);
+        for (char& ch : key)
+            if (ch == '-') ch = '_';
+        if (key == "config") {
+            if (i + 1 >= argc) return usage("--config needs a file");
+            if (!shopd::readConfigFile(config, argv[++i], error)) return usage(error);
+            continue;
         }
-        if (db.empty() && pg.empty()) db = (std::filesystem::path(folder) / "shop.db").string();
-        opt.folder = folder;
-        auto store = pg.empty() ? shopd::Store::sqlite(db, size_t(opt.threads))
-                                : shopd::Store::postgres(pg, size_t(opt.threads));
-        if (!demo.empty() && store->empty()) shopd::seedDemo(*store, demo, tools);
+        std::string value = "yes";
+        if (shopd::isSwitch(key)) {
+            // "--guard-downloads" alone, or followed by yes or no.
+            const std::string next = i + 1 < argc ? argv[i + 1] : "";
+            if (next == "yes" || next == "no") value = argv[++i];
+        } else {
+            if (i + 1 >= argc) return usage(a + " needs a value");
+            value = argv[++i];
+        }
+        if (!shopd::applySetting(config, key, value, error)) return usage(error);
+    }
+    shopd::ServerOptions& opt = config.server;
+    opt.guardDownloads = config.guardDownloads.value_or(!config.demo.empty());
+
+    // Signals are taken by one thread of ours, so that stopping runs outside a handler.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+        if (!config.demo.empty()) {
+            opt.folder = config.demo;
+            std::filesystem::create_directories(config.demo);
+            if (config.db.empty() && config.pg.empty())
+                config.db = (std::filesystem::path(config.demo) / "shop.db").string();
+        }
+        if (config.db.empty() && config.pg.empty())
+            config.db = (opt.folder / "shop.db").string();
+        const size_t pool = size_t(config.poolSize > 0 ? config.poolSize : opt.threads);
+        auto store = config.pg.empty() ? shopd::Store::sqlite(config.db, pool)
+                                       : shopd::Store::postgres(config.pg, pool);
+        if (!config.demo.empty() && store->empty())
+            shopd::seedDemo(*store, config.demo, config.tools);
         shopd::ShopServer server(*store, opt);
         int port = server.bind();
-        std::printf("shopd listening on http://127.0.0.1:%d/\n", port);
+        std::printf("shopd listening on http://%s:%d/\n", opt.address.c_str(), port);
         std::fflush(stdout);
-        g_server = &server;
-        std::signal(SIGINT, onSignal);
-        std::signal(SIGTERM, onSignal);
+        std::atomic<bool> finished{false};
+        std::thread stopper([&] {
+            int sig = 0;
+            sigwait(&stopSignals, &sig);
+            // A signal just after start may come before run() listens: ask until it stopped.
+            while (!finished) {
+                server.stop();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
         server.run();
-        g_server = nullptr;
+        finished = true;
+        // Stopped by a signal, or the listener failed: either way the stopper must end.
+        pthread_kill(stopper.native_handle(), SIGTERM);
+        stopper.join();
     } catch (const std::exception& e) {
         std::cerr << "shopd: " << e.what() << "\n";
         return 1;

@@ -96,4 +96,20 @@ std::string randomPassword() {
     return s;
 }
 
+std::string randomToken() {
+    unsigned char raw[16];
+    randomBytes(raw, sizeof raw);
+    return hex(raw, sizeof raw);
+}
+
+std::int64_t randomNumber(std::int64_t lo, std::int64_t hi) {
+    std::uint64_t r = 0;
+    randomBytes(reinterpret_cast<unsigned char*>(&r), sizeof r);
+    return lo + std::int64_t(r % std::uint64_t(hi - lo + 1));
+}
+
+bool sameSecret(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
 } // namespace shopd

@@ -2,10 +2,14 @@
 
 #include <libpq-fe.h>
 
+#include <unordered_map>
+
 namespace shopd {
 namespace {
 
 constexpr Oid kByteaOid = 17;
+// Statements kept prepared per connection (see the SQLite side).
+constexpr size_t kMaxPrepared = 128;
 
 // "?" placeholders become "$1", "$2", ...; the statements are ours and hold no "?" in literals.
 std::string numberedPlaceholders(std::string_view sql) {
@@ -58,9 +62,9 @@ class PgDb : public SqlDb {
                 break;
             }
         }
-        std::string text = numberedPlaceholders(sql);
-        PGresult* r = PQexecParams(m_conn, text.c_str(), int(params.size()), nullptr, values.data(),
-                                   lengths.data(), formats.data(), 0);
+        const std::string& name = prepared(sql, int(params.size()));
+        PGresult* r = PQexecPrepared(m_conn, name.c_str(), int(params.size()), values.data(),
+                                     lengths.data(), formats.data(), 0);
         std::unique_ptr<PGresult, void (*)(PGresult*)> guard(r, PQclear);
         check(r);
         SqlRows rows;
@@ -94,6 +98,22 @@ class PgDb : public SqlDb {
     }
 
   private:
+    // The server-side name of the statement, prepared on first use.
+    const std::string& prepared(std::string_view sql, int paramCount) {
+        const auto it = m_prepared.find(std::string(sql));
+        if (it != m_prepared.end()) return it->second;
+        if (m_prepared.size() >= kMaxPrepared) {
+            script("DEALLOCATE ALL");
+            m_prepared.clear();
+        }
+        std::string name = "s" + std::to_string(++m_statements);
+        PGresult* r = PQprepare(m_conn, name.c_str(), numberedPlaceholders(sql).c_str(),
+                                paramCount, nullptr);
+        std::unique_ptr<PGresult, void (*)(PGresult*)> guard(r, PQclear);
+        check(r);
+        return m_prepared.emplace(std::string(sql), std::move(name)).first->second;
+    }
+
     void check(PGresult* r) {
         ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
@@ -101,6 +121,8 @@ class PgDb : public SqlDb {
     }
 
     PGconn* m_conn;
+    std::unordered_map<std::string, std::string> m_prepared; // text -> statement name
+    unsigned long m_statements = 0;
 };
 
 } // namespace

@@ -1,12 +1,14 @@
 // The purchase scripts: the book card, the order status, the order, the stand-in payment page
 // (a page with a button that marks the order paid; nothing is charged), the chunked download of
 // a variant's archive, and the books' pages under "files/talmaran/".
+#include "password.h"
 #include "routes.h"
 #include "wire.h"
 
 #include "platform/text.h"
 
 #include <algorithm>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
@@ -20,6 +22,14 @@ namespace {
 constexpr size_t kMaxCardVariants = 20;
 // The largest chunk one download request may ask for.
 constexpr long long kMaxChunk = 1 << 20;
+// A status check lets its address download the variant for this long.
+constexpr std::int64_t kPassLifetime = 3600;
+// New order numbers: random, nine or ten digits, within the client's 32-bit number.
+constexpr std::int64_t kFirstOrderNumber = 100000000, kLastOrderNumber = 2147483647;
+
+std::string nowSql(SqlDb& db) {
+    return db.dialect() == Dialect::Postgres ? "now()::text" : "datetime('now')";
+}
 
 std::string cardPayload(SqlDb& db, int bookId, bool& found) {
     const SqlRows book = db.query("SELECT b.info, b.site_page, COALESCE(p.name, '') FROM books b "
@@ -44,59 +54,82 @@ struct OrderRow {
     std::int64_t id = 0;
     int status = 1;
     int copiesLeft = 0;
+    std::string payToken;
 };
 
 std::optional<OrderRow> findOrder(SqlDb& db, std::int64_t account, long long variant) {
-    const SqlRows r = db.query(
-        "SELECT id, status, copies_left FROM orders WHERE account_id = ? AND variant_id = ?",
-        {account, std::int64_t(variant)});
+    const SqlRows r = db.query("SELECT id, status, copies_left, pay_token FROM orders WHERE "
+                               "account_id = ? AND variant_id = ?",
+                               {account, std::int64_t(variant)});
     if (r.empty()) return std::nullopt;
-    return OrderRow{cellInt(r[0][0]), int(cellInt(r[0][1])), int(cellInt(r[0][2]))};
+    return OrderRow{cellInt(r[0][0]), int(cellInt(r[0][1])), int(cellInt(r[0][2])),
+                    cellText(r[0][3])};
 }
 
 // Runs fn(db, account, variant) for a request of the buyer (em, ps) about a variant (id) that
-// exists; 0 for an unknown account, password or variant.
-template <class F>
-long long forBuyer(Store& store, Accounts& accounts, const httplib::Request& req, F fn) {
+// exists; fallback for an unknown account, password or variant.
+template <class F, class R = std::invoke_result_t<F, SqlDb&, std::int64_t, long long>>
+R forBuyer(Store& store, Accounts& accounts, const httplib::Request& req, R fallback, F fn) {
     const auto account = accounts.signIn(param(req, "em"), param(req, "ps"));
     const long long variant = numberParam(req, "id", -1);
-    if (!account || variant < 0) return 0;
-    return store.with([&](SqlDb& db) -> long long {
+    if (!account || variant < 0) return fallback;
+    return store.with([&](SqlDb& db) -> R {
         if (db.query("SELECT 1 FROM variants WHERE id = ?", {std::int64_t(variant)}).empty())
-            return 0;
+            return fallback;
         return fn(db, *account, variant);
     });
 }
 
-// The order status as the card reads it: 1 not ordered, 2 ordered and unpaid, 2 + copies left
-// when paid.
-long long orderStatus(Store& store, Accounts& accounts, const httplib::Request& req) {
-    return forBuyer(store, accounts, req, [](SqlDb& db, std::int64_t account, long long variant) {
-        const auto order = findOrder(db, account, variant);
-        if (!order || order->status < 2) return 1LL;
-        return order->status == 2 ? 2LL : 2LL + order->copiesLeft;
-    });
+// The order status as the card reads it: 1 not ordered, 2 ordered and unpaid (or paid with no
+// copy left), 2 + copies left when paid. A paid order's check also lets the asking address
+// download the variant, and names the order its finished download counts against.
+long long orderStatus(Store& store, Accounts& accounts, const httplib::Request& req,
+                      const std::string& address) {
+    return forBuyer(store, accounts, req, 0LL,
+                    [&](SqlDb& db, std::int64_t account, long long variant) {
+                        const auto order = findOrder(db, account, variant);
+                        if (!order || order->status < 2) return 1LL;
+                        if (order->status == 2) return 2LL;
+                        if (order->copiesLeft > 0)
+                            db.query("INSERT INTO download_passes (order_id, address, variant_id, "
+                                     "checked, counted) VALUES (?, ?, ?, ?, 0) ON CONFLICT "
+                                     "(order_id, address) DO UPDATE SET checked = "
+                                     "excluded.checked, counted = 0",
+                                     {order->id, address, std::int64_t(variant),
+                                      std::int64_t(std::time(nullptr))});
+                        return 2LL + order->copiesLeft;
+                    });
 }
 
-// putzakaz: the order number (a new order or the unpaid one), -2 when it is paid already, 0 on
-// a wrong account or variant.
-long long placeOrder(Store& store, Accounts& accounts, const httplib::Request& req) {
-    return forBuyer(store, accounts, req, [](SqlDb& db, std::int64_t account, long long variant) {
-        auto order = findOrder(db, account, variant);
-        if (order && order->status >= 3) return -2LL;
-        if (!order) {
-            const bool pg = db.dialect() == Dialect::Postgres;
-            db.query(std::string("INSERT INTO orders (account_id, variant_id, status, copies_left, "
-                                 "created) VALUES (?, ?, 2, 0, ") +
-                         (pg ? "now()::text" : "datetime('now')") + ")" +
-                         (pg ? " ON CONFLICT DO NOTHING" : ""),
-                     {account, std::int64_t(variant)});
-            order = findOrder(db, account, variant);
-        } else if (order->status < 2) {
-            db.query("UPDATE orders SET status = 2 WHERE id = ?", {order->id});
-        }
-        return order ? (long long)order->id : 0LL;
-    });
+// putzakaz: the order number (a new order or the unpaid one) and, after a space, the payment
+// page's secret; -2 when it is paid already, 0 on a wrong account or variant. A client reading
+// only the leading number still gets the order.
+std::string placeOrder(Store& store, Accounts& accounts, const httplib::Request& req) {
+    return forBuyer(
+        store, accounts, req, std::string("0"),
+        [](SqlDb& db, std::int64_t account, long long variant) -> std::string {
+            auto order = findOrder(db, account, variant);
+            if (order && order->status >= 3) return "-2";
+            // A random number: a buyer cannot reach other orders by counting from their own.
+            for (int attempt = 0; !order && attempt < 8; ++attempt) {
+                db.query("INSERT INTO orders (id, account_id, variant_id, status, copies_left, "
+                         "created, pay_token) VALUES (?, ?, ?, 2, 0, " +
+                             nowSql(db) + ", ?) ON CONFLICT DO NOTHING",
+                         {randomNumber(kFirstOrderNumber, kLastOrderNumber), account,
+                          std::int64_t(variant), randomToken()});
+                order = findOrder(db, account, variant);
+            }
+            if (!order) return "0";
+            if (order->status < 2 || order->payToken.empty()) {
+                // Orders made before payment secrets existed get theirs now.
+                db.query("UPDATE orders SET status = 2, pay_token = COALESCE(pay_token, ?) "
+                         "WHERE id = ?",
+                         {randomToken(), order->id});
+                order = findOrder(db, account, variant);
+                if (!order) return "0";
+            }
+            return std::to_string(order->id) + " " + order->payToken;
+        });
 }
 
 std::string htmlEscape(const std::string& s) {
@@ -123,74 +156,99 @@ std::string page(const std::string& title, const std::string& body) {
 
 // The stand-in payment system: the page names the order and offers one button; the button's
 // request (confirm=1) marks the order paid with the variant's copies. The order must belong to
-// the e-mail in the link.
-void payPage(Store& store, const httplib::Request& req, httplib::Response& res) {
+// the e-mail in the link, and the link must carry the order's secret (tk) or the account's
+// password (ps); a link with neither gets a form asking for the password.
+void payPage(Store& store, Accounts& accounts, const httplib::Request& req,
+             httplib::Response& res) {
     const long long orderId = numberParam(req, "id", -1);
     const std::string email = cp1251ToUtf8(lowerCp1251(param(req, "em")));
     struct Found {
-        std::string title, variant;
+        std::string title, variant, token;
         int price = 0, status = 0;
     };
     const auto found = store.with([&](SqlDb& db) -> std::optional<Found> {
-        const SqlRows r =
-            db.query("SELECT b.title, v.name, v.price, o.status FROM orders o JOIN accounts a ON "
-                     "a.id = o.account_id JOIN variants v ON v.id = o.variant_id JOIN books b ON "
-                     "b.id = v.book_id WHERE o.id = ? AND a.email = ?",
-                     {std::int64_t(orderId), email});
+        const SqlRows r = db.query(
+            "SELECT b.title, v.name, v.price, o.status, o.pay_token FROM orders o JOIN accounts "
+            "a ON a.id = o.account_id JOIN variants v ON v.id = o.variant_id JOIN books b ON "
+            "b.id = v.book_id WHERE o.id = ? AND a.email = ?",
+            {std::int64_t(orderId), email});
         if (r.empty()) return std::nullopt;
-        return Found{r[0][0].value_or(""), r[0][1].value_or(""), int(cellInt(r[0][2])),
-                     int(cellInt(r[0][3]))};
+        return Found{r[0][0].value_or(""), r[0][1].value_or(""), r[0][4].value_or(""),
+                     int(cellInt(r[0][2])), int(cellInt(r[0][3]))};
     });
     res.set_header("Cache-Control", "no-store");
-    if (!found) {
+    res.set_header("Referrer-Policy", "no-referrer");
+    const auto html = [&](const std::string& body) {
+        res.set_content(page("Оплата", body), "text/html; charset=utf-8");
+    };
+    const bool hasToken = req.has_param("tk"), hasPassword = req.has_param("ps");
+    if (!hasToken && !hasPassword) {
+        // A link without the secret (an older client): the buyer proves the order is theirs.
+        html("<h1>Оплата заказа</h1>\n<p>Введите пароль электронной библиотеки.</p>\n"
+             "<form method=\"get\" action=\"pay.php\"><input type=\"hidden\" name=\"id\" "
+             "value=\"" +
+             std::to_string(orderId) + "\"><input type=\"hidden\" name=\"em\" value=\"" +
+             htmlEscape(req.get_param_value("em")) +
+             "\"><input id=\"ps\" type=\"password\" name=\"ps\"><button type=\"submit\">"
+             "Далее</button></form>");
+        return;
+    }
+    bool allowed = false;
+    if (found && hasToken)
+        allowed = !found->token.empty() && sameSecret(param(req, "tk"), found->token);
+    else if (found)
+        allowed = accounts.signIn(param(req, "em"), param(req, "ps")).has_value();
+    if (!allowed) {
+        // The same answer for an unknown order and a wrong secret: numbers cannot be probed.
         res.status = 404;
-        res.set_content(page("Оплата", "<p>Заказ не найден.</p>"), "text/html; charset=utf-8");
+        html("<p>Заказ не найден.</p>");
         return;
     }
     const std::string what = htmlEscape(found->title) + " (" +
                              htmlEscape(found->variant.empty() ? "Стандарт" : found->variant) +
                              "), " + std::to_string(found->price) + " руб.";
+    const std::string number = std::to_string(orderId);
     if (param(req, "confirm") == "1" && found->status < 3) {
-        store.with([&](SqlDb& db) {
-            const bool pg = db.dialect() == Dialect::Postgres;
-            const std::string now = pg ? "now()::text" : "datetime('now')";
-            db.query("UPDATE orders SET status = 3, copies_left = (SELECT copies FROM variants "
-                     "WHERE variants.id = orders.variant_id) WHERE id = ? AND status < 3",
-                     {std::int64_t(orderId)});
+        // Only the request whose update changed the order records the payment: confirmations
+        // at the same moment give one payment.
+        const bool paid = store.transaction([&](SqlDb& db) {
+            if (db.query("UPDATE orders SET status = 3, copies_left = (SELECT copies FROM "
+                         "variants WHERE variants.id = orders.variant_id) WHERE id = ? AND "
+                         "status < 3 RETURNING id",
+                         {std::int64_t(orderId)})
+                    .empty())
+                return false;
             db.query("INSERT INTO payments (order_id, amount, reference, paid) VALUES (?, ?, "
                      "'stand-in', " +
-                         now + ")",
+                         nowSql(db) + ")",
                      {std::int64_t(orderId), found->price});
-            return 0;
+            return true;
         });
-        res.set_content(page("Оплата", "<p id=\"paid\">Заказ " + std::to_string(orderId) +
-                                           " оплачен: " + what + "</p>"),
-                        "text/html; charset=utf-8");
+        html("<p id=\"paid\">Заказ " + number + (paid ? " оплачен: " : " уже оплачен: ") + what +
+             "</p>");
         return;
     }
     if (found->status >= 3) {
-        res.set_content(page("Оплата", "<p id=\"paid\">Заказ " + std::to_string(orderId) +
-                                           " уже оплачен: " + what + "</p>"),
-                        "text/html; charset=utf-8");
+        html("<p id=\"paid\">Заказ " + number + " уже оплачен: " + what + "</p>");
         return;
     }
-    // The e-mail URL-encoded: a "+" in it would come back as a space.
-    const std::string link = htmlEscape(httplib::append_query_params(
-        "pay.php",
-        {{"id", std::to_string(orderId)}, {"em", req.get_param_value("em")}, {"confirm", "1"}}));
-    res.set_content(
-        page("Оплата", "<h1>Оплата заказа " + std::to_string(orderId) + "</h1>\n<p>" + what +
-                           "</p>\n<p>Это учебная платежная система: деньги не списываются.</p>"
-                           "\n<form method=\"get\" action=\"pay.php\"><input type=\"hidden\" "
-                           "name=\"id\" value=\"" +
-                           std::to_string(orderId) +
-                           "\"><input type=\"hidden\" name=\"em\" value=\"" +
-                           htmlEscape(req.get_param_value("em")) +
-                           "\"><input type=\"hidden\" name=\"confirm\" value=\"1\">"
-                           "<button id=\"pay\" type=\"submit\">Оплатить</button></form>\n"
-                           "<p><a id=\"paylink\" href=\"" +
-                           link + "\">pay</a></p>"),
-        "text/html; charset=utf-8");
+    // The e-mail URL-encoded: a "+" in it would come back as a space. The button carries the
+    // secret, never the password.
+    const httplib::Params query = {{"id", number},
+                                   {"em", req.get_param_value("em")},
+                                   {"tk", found->token},
+                                   {"confirm", "1"}};
+    std::string hidden;
+    for (const auto& [key, value] : query)
+        hidden += "<input type=\"hidden\" name=\"" + key + "\" value=\"" + htmlEscape(value) +
+                  "\">";
+    html("<h1>Оплата заказа " + number + "</h1>\n<p>" + what +
+         "</p>\n<p>Это учебная платежная система: деньги не списываются.</p>"
+         "\n<form method=\"get\" action=\"pay.php\">" +
+         hidden +
+         "<button id=\"pay\" type=\"submit\">Оплатить</button></form>\n"
+         "<p><a id=\"paylink\" href=\"" +
+         htmlEscape(httplib::append_query_params("pay.php", query)) + "\">pay</a></p>");
 }
 
 // Variant archives are served from files beside the store, written once from the store's
@@ -230,14 +288,61 @@ class ArchiveFiles {
     std::map<long long, std::pair<std::string, std::int64_t>> m_known;
 };
 
+// Whether the address checked a paid order of the variant within the hour.
+bool mayDownload(Store& store, const std::string& address, long long variant) {
+    return !store
+                .with([&](SqlDb& db) {
+                    return db.query("SELECT 1 FROM download_passes WHERE address = ? AND "
+                                    "variant_id = ? AND checked >= ? LIMIT 1",
+                                    {address, std::int64_t(variant),
+                                     std::int64_t(std::time(nullptr)) - kPassLifetime});
+                })
+                .empty();
+}
+
+// A finished download from the address: counted once against the paid order of the variant
+// whose status the address checked first within the hour and that no download counted since,
+// taking one of its copies. A download without such a check is not counted.
+void countDownload(Store& store, const std::string& address, long long variant,
+                   std::int64_t bytes) {
+    store.transaction([&](SqlDb& db) {
+        const bool pg = db.dialect() == Dialect::Postgres;
+        const SqlRows pass = db.query(
+            std::string("SELECT order_id FROM download_passes WHERE address = ? AND variant_id = "
+                        "? AND counted = 0 AND checked >= ? ORDER BY checked, order_id LIMIT 1") +
+                (pg ? " FOR UPDATE SKIP LOCKED" : ""),
+            {address, std::int64_t(variant), std::int64_t(std::time(nullptr)) - kPassLifetime});
+        if (pass.empty()) return 0;
+        const std::int64_t order = cellInt(pass[0][0]);
+        if (db.query("UPDATE download_passes SET counted = 1 WHERE order_id = ? AND address = ? "
+                     "AND counted = 0 RETURNING order_id",
+                     {order, address})
+                .empty())
+            return 0;
+        db.query("UPDATE orders SET copies_left = copies_left - 1 WHERE id = ? AND copies_left > 0",
+                 {order});
+        db.query("INSERT INTO downloads (order_id, bytes, finished) VALUES (?, ?, " + nowSql(db) +
+                     ")",
+                 {order, bytes});
+        return 0;
+    });
+}
+
 // getdistr: at most bs bytes of the archive from offset len. A len at or past the end gives an
-// empty payload; a missing, negative or non-numeric len or bs is refused.
-void chunk(Store& store, ArchiveFiles& files, const httplib::Request& req, httplib::Response& res) {
+// empty payload; a missing, negative or non-numeric len or bs is refused. The chunk that
+// reaches the end finishes a download.
+void chunk(Store& store, ArchiveFiles& files, const ServerOptions& options,
+           const httplib::Request& req, httplib::Response& res) {
     const long long variant = numberParam(req, "id", -1);
     const long long len = numberParam(req, "len", -1);
     const long long bs = numberParam(req, "bs", -1);
     if (variant < 0 || len < 0 || bs < 0 || bs > kMaxChunk) {
         res.status = 400;
+        return;
+    }
+    const std::string address = clientAddress(req, options);
+    if (options.guardDownloads && !mayDownload(store, address, variant)) {
+        res.status = 403;
         return;
     }
     const auto file = files.file(store, variant);
@@ -256,6 +361,7 @@ void chunk(Store& store, ArchiveFiles& files, const httplib::Request& req, httpl
             res.status = 500;
             return;
         }
+        if (len + n == file->second) countDownload(store, address, variant, file->second);
     }
     answer(res, bytes);
 }
@@ -289,6 +395,7 @@ void sitePage(Store& store, const std::string& name, httplib::Response& res) {
 void addPurchaseRoutes(ShopContext& c) {
     Store& store = c.store;
     Accounts& accounts = c.accounts;
+    const ServerOptions& options = c.options;
     auto files = std::make_shared<ArchiveFiles>(c.folder / "archives");
 
     c.http.Get("/biblio/getkart.php",
@@ -304,21 +411,22 @@ void addPurchaseRoutes(ShopContext& c) {
                    }
                    answer(res, payload);
                });
-    c.http.Get("/biblio/getstatus.php",
-               [&store, &accounts](const httplib::Request& req, httplib::Response& res) {
-                   answerNumber(res, orderStatus(store, accounts, req));
-               });
+    c.http.Get("/biblio/getstatus.php", [&store, &accounts, &options](const httplib::Request& req,
+                                                                      httplib::Response& res) {
+        answerNumber(res, orderStatus(store, accounts, req, clientAddress(req, options)));
+    });
     c.http.Get("/biblio/putzakaz.php",
                [&store, &accounts](const httplib::Request& req, httplib::Response& res) {
-                   answerNumber(res, placeOrder(store, accounts, req));
+                   answer(res, placeOrder(store, accounts, req));
                });
-    c.http.Get("/biblio/pay.php", [&store](const httplib::Request& req, httplib::Response& res) {
-        payPage(store, req, res);
+    c.http.Get("/biblio/pay.php",
+               [&store, &accounts](const httplib::Request& req, httplib::Response& res) {
+                   payPage(store, accounts, req, res);
+               });
+    c.http.Get("/biblio/getdistr.php", [&store, files, &options](const httplib::Request& req,
+                                                                 httplib::Response& res) {
+        chunk(store, *files, options, req, res);
     });
-    c.http.Get("/biblio/getdistr.php",
-               [&store, files](const httplib::Request& req, httplib::Response& res) {
-                   chunk(store, *files, req, res);
-               });
     c.http.Get(R"(/files/talmaran/(.+))",
                [&store](const httplib::Request& req, httplib::Response& res) {
                    sitePage(store, cp1251ToUtf8(req.matches[1].str()), res);

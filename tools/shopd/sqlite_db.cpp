@@ -2,12 +2,23 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+#include <unordered_map>
+
 namespace shopd {
 namespace {
+
+// Statements kept prepared per connection; the filter builds a few shapes of statement, so a
+// full cache means texts that do not repeat, and it is simply emptied.
+constexpr size_t kMaxPrepared = 128;
 
 class SqliteDb : public SqlDb {
   public:
     explicit SqliteDb(const std::string& file) {
+        // Once per process, before the first connection: no global allocation statistics,
+        // whose lock every allocation of every connection would otherwise take.
+        static std::once_flag configured;
+        std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
         if (sqlite3_open_v2(file.c_str(), &m_db,
                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                             nullptr) != SQLITE_OK) {
@@ -19,15 +30,20 @@ class SqliteDb : public SqlDb {
         sqlite3_busy_timeout(m_db, 10000);
         script("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;");
     }
-    ~SqliteDb() override { sqlite3_close(m_db); }
+    ~SqliteDb() override {
+        clearPrepared();
+        sqlite3_close(m_db);
+    }
 
     Dialect dialect() const override { return Dialect::Sqlite; }
 
     SqlRows query(std::string_view sql, const SqlParams& params) override {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql.data(), int(sql.size()), &st, nullptr) != SQLITE_OK)
-            throw SqlError(sqlite3_errmsg(m_db));
-        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+        sqlite3_stmt* st = prepared(sql);
+        // Reset and unbound whatever happens, so the statement is ready for its next use.
+        std::unique_ptr<sqlite3_stmt, void (*)(sqlite3_stmt*)> guard(st, [](sqlite3_stmt* s) {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        });
         for (size_t i = 0; i < params.size(); ++i) {
             const SqlValue& v = params[i];
             int n = int(i + 1), rc = SQLITE_OK;
@@ -39,11 +55,11 @@ class SqliteDb : public SqlDb {
                 rc = sqlite3_bind_int64(st, n, v.i);
                 break;
             case SqlValue::Text:
-                rc = sqlite3_bind_text64(st, n, v.s.data(), v.s.size(), SQLITE_TRANSIENT,
+                rc = sqlite3_bind_text64(st, n, v.s.data(), v.s.size(), SQLITE_STATIC,
                                          SQLITE_UTF8);
                 break;
             case SqlValue::Blob:
-                rc = sqlite3_bind_blob64(st, n, v.s.data(), v.s.size(), SQLITE_TRANSIENT);
+                rc = sqlite3_bind_blob64(st, n, v.s.data(), v.s.size(), SQLITE_STATIC);
                 break;
             }
             if (rc != SQLITE_OK) throw SqlError(sqlite3_errmsg(m_db));
@@ -55,6 +71,7 @@ class SqliteDb : public SqlDb {
             if (rc != SQLITE_ROW) throw SqlError(sqlite3_errmsg(m_db));
             SqlRow row;
             int cols = sqlite3_column_count(st);
+            row.reserve(size_t(cols));
             for (int c = 0; c < cols; ++c) {
                 if (sqlite3_column_type(st, c) == SQLITE_NULL) {
                     row.emplace_back();
@@ -79,7 +96,27 @@ class SqliteDb : public SqlDb {
     }
 
   private:
+    sqlite3_stmt* prepared(std::string_view sql) {
+        const auto it = m_prepared.find(std::string(sql));
+        if (it != m_prepared.end()) return it->second;
+        if (m_prepared.size() >= kMaxPrepared) clearPrepared();
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v3(m_db, sql.data(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st,
+                               nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            throw SqlError(sqlite3_errmsg(m_db));
+        }
+        m_prepared.emplace(std::string(sql), st);
+        return st;
+    }
+    void clearPrepared() {
+        for (auto& [text, st] : m_prepared)
+            sqlite3_finalize(st);
+        m_prepared.clear();
+    }
+
     sqlite3* m_db = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> m_prepared;
 };
 
 } // namespace

@@ -94,10 +94,11 @@ std::string Store::likeFn() const {
 }
 
 std::optional<Account> Store::account(const std::string& email) {
-    SqlRows r =
-        query("SELECT id, email, pass_hash, pending_hash FROM accounts WHERE email = ?", {email});
+    SqlRows r = query("SELECT id, email, pass_hash, (SELECT COUNT(*) FROM pending_passwords p "
+                      "WHERE p.account_id = accounts.id) FROM accounts WHERE email = ?",
+                      {email});
     if (r.empty()) return std::nullopt;
-    return Account{cellInt(r[0][0]), cellText(r[0][1]), cellText(r[0][2]), cellText(r[0][3])};
+    return Account{cellInt(r[0][0]), cellText(r[0][1]), cellText(r[0][2]), int(cellInt(r[0][3]))};
 }
 
 bool Store::createAccount(const std::string& email, const std::string& passHash) {
@@ -110,11 +111,43 @@ bool Store::createAccount(const std::string& email, const std::string& passHash)
 }
 
 void Store::setPassword(std::int64_t id, const std::string& passHash) {
-    query("UPDATE accounts SET pass_hash = ?, pending_hash = NULL WHERE id = ?", {passHash, id});
+    transaction([&](SqlDb& db) {
+        db.query("UPDATE accounts SET pass_hash = ? WHERE id = ?", {passHash, id});
+        db.query("DELETE FROM pending_passwords WHERE account_id = ?", {id});
+        return 0;
+    });
 }
 
-void Store::setPendingPassword(std::int64_t id, const std::string& passHash) {
-    query("UPDATE accounts SET pending_hash = ? WHERE id = ?", {passHash, id});
+bool Store::addPendingPassword(std::int64_t id, const std::string& passHash, int most,
+                               std::int64_t lifetime) {
+    const std::int64_t now = std::time(nullptr);
+    return transaction([&](SqlDb& db) {
+        // Requests for one account take turns, so the bound holds under concurrency.
+        if (db.dialect() == Dialect::Postgres)
+            db.query("SELECT id FROM accounts WHERE id = ? FOR UPDATE", {id});
+        db.query("DELETE FROM pending_passwords WHERE account_id = ? AND created < ?",
+                 {id, now - lifetime});
+        const SqlRows n =
+            db.query("SELECT COUNT(*) FROM pending_passwords WHERE account_id = ?", {id});
+        if (n.empty() || cellInt(n[0][0]) >= most) return false;
+        db.query("INSERT INTO pending_passwords (account_id, hash, created) VALUES (?, ?, ?)",
+                 {id, passHash, now});
+        return true;
+    });
+}
+
+std::vector<PendingPassword> Store::pendingPasswords(std::int64_t id, std::int64_t lifetime) {
+    std::vector<PendingPassword> out;
+    const std::int64_t now = std::time(nullptr);
+    for (const SqlRow& r : query("SELECT id, hash FROM pending_passwords WHERE account_id = ? "
+                                 "AND created >= ? ORDER BY id",
+                                 {id, now - lifetime}))
+        out.push_back({cellInt(r[0]), cellText(r[1])});
+    return out;
+}
+
+void Store::clearPendingPasswords(std::int64_t id) {
+    query("DELETE FROM pending_passwords WHERE account_id = ?", {id});
 }
 
 std::vector<Rubric> Store::rubrics() {

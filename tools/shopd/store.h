@@ -18,7 +18,12 @@ struct Account {
     std::int64_t id = 0;
     std::string email;
     std::string passHash;
-    std::string pendingHash; // empty when no mailed password waits
+    int pending = 0; // mailed passwords waiting for their first use
+};
+
+struct PendingPassword {
+    std::int64_t id = 0;
+    std::string hash;
 };
 
 struct Rubric {
@@ -82,7 +87,12 @@ class Store {
     std::optional<Account> account(const std::string& email);
     bool createAccount(const std::string& email, const std::string& passHash); // false: taken
     void setPassword(std::int64_t id, const std::string& passHash);            // clears pending
-    void setPendingPassword(std::int64_t id, const std::string& passHash);
+    // Mailed passwords: at most `most` wait beside the password, each for `lifetime` seconds;
+    // false (nothing added) when that many wait already.
+    bool addPendingPassword(std::int64_t id, const std::string& passHash, int most,
+                            std::int64_t lifetime);
+    std::vector<PendingPassword> pendingPasswords(std::int64_t id, std::int64_t lifetime);
+    void clearPendingPasswords(std::int64_t id);
 
     // Catalogue.
     std::vector<Rubric> rubrics(); // depth-first, siblings by position then id
@@ -110,6 +120,24 @@ class Store {
     template <class F> auto with(F&& fn) {
         Lease l(*this);
         return fn(*l.db);
+    }
+    // The same inside one transaction (SQLite: taking the write lock at once), committed when
+    // fn returns and rolled back when it throws.
+    template <class F> auto transaction(F&& fn) {
+        Lease l(*this);
+        l.db->script(m_dialect == Dialect::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
+        try {
+            auto result = fn(*l.db);
+            l.db->script("COMMIT");
+            return result;
+        } catch (...) {
+            try {
+                l.db->script("ROLLBACK");
+            } catch (...) {
+                l.db.reset(); // a connection in an unknown state is not pooled again
+            }
+            throw;
+        }
     }
 
   private:
