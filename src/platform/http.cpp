@@ -96,16 +96,14 @@ std::string T_HTTP::Get() {
     // An empty proxy text switches off the environment's proxy variables too.
     curl_easy_setopt(easy, CURLOPT_PROXY, Proxy.c_str());
     // The server's headers and the proxy's are kept apart, so that the proxy's credentials never
-    // travel inside a tunnel to the server. A plain http request goes to the proxy itself and
-    // carries them; an https one carries them on its CONNECT.
+    // travel inside a tunnel to the server. The proxy's list goes on an https request's CONNECT
+    // and, added to the server's, on a plain http request (which the proxy itself reads): once.
     curl_slist* headers = nullptr;
     curl_slist* proxyHeaders = nullptr;
     if (!Reference.empty()) headers = curl_slist_append(headers, ("Host: " + Reference).c_str());
-    if (!Proxy.empty() && !Authorization.empty()) {
-        const std::string line = "Proxy-Authorization: " + Authorization;
-        proxyHeaders = curl_slist_append(proxyHeaders, line.c_str());
-        if (URL.compare(0, 7, "http://") == 0) headers = curl_slist_append(headers, line.c_str());
-    }
+    if (!Proxy.empty() && !Authorization.empty())
+        proxyHeaders =
+            curl_slist_append(proxyHeaders, ("Proxy-Authorization: " + Authorization).c_str());
     curl_easy_setopt(easy, CURLOPT_HEADEROPT, long(CURLHEADER_SEPARATE));
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(easy, CURLOPT_PROXYHEADER, proxyHeaders);

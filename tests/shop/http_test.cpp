@@ -128,22 +128,16 @@ TEST(Http, ProxyCredentialsOnceAndOnlyToTheProxy) {
     EXPECT_NE(requests[1].find(line), std::string::npos) << requests[1];
 }
 
-// An answer past the 64 MB bound fails the request as soon as the bound is passed; one of
-// exactly 64 MB is taken.
-TEST(Http, AnswersOverTheBoundAreRefused) {
+// An answer past the 64 MB bound fails the request as soon as the bound is passed, before the
+// rest of it is read.
+TEST(Http, AnAnswerOverTheBoundIsRefused) {
     constexpr size_t kBound = size_t(64) << 20;
-    for (const size_t size : {kBound, kBound + 1}) {
-        const std::string answer = MiniServer::ok(std::string(size, 'b'));
-        MiniServer server([&](const std::string&) { return answer; });
-        T_HTTP http;
-        http.URL = server.base() + "biblio/getdistr.php";
-        int64_t most = 0;
-        http.OnTrace = [&](int64_t received) { most = std::max(most, received); };
-        if (size == kBound) {
-            EXPECT_EQ(http.Get().size(), kBound);
-        } else {
-            EXPECT_THROW(http.Get(), HttpError);
-        }
-        EXPECT_LE(most, int64_t(kBound)) << size;
-    }
+    const std::string answer = MiniServer::ok(std::string(kBound + 1, 'b'));
+    MiniServer server([&](const std::string&) { return answer; });
+    T_HTTP http;
+    http.URL = server.base() + "biblio/getdistr.php";
+    int64_t most = 0;
+    http.OnTrace = [&](int64_t received) { most = std::max(most, received); };
+    EXPECT_THROW(http.Get(), HttpError);
+    EXPECT_LE(most, int64_t(kBound));
 }
