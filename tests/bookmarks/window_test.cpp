@@ -222,6 +222,13 @@ TEST_F(Bookmarks, UnreadableFileIsLeftAndReported) {
     open(sampleBook(), "t_bm_pipe");
     const std::string native = nativePath(path());
     ASSERT_EQ(::mkfifo(native.c_str(), 0644), 0);
+    // No list may open over a file that was not read: closing it would write the file.
+    QTimer::singleShot(0, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << "the list opened";
+            d->reject();
+        }
+    });
     form->MenuBookmarks->trigger();
     settle();
     ASSERT_EQ(rec.messages.size(), 1u);

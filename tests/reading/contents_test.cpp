@@ -124,6 +124,8 @@ TEST(Resolve, Table) {
          100, 200},
         {"redirect cycle", "#0\n#2\n#1\n0\n", 0, -1, 0, 0},
         {"a chain longer than the contents", "#0\n#2\n#3\n#4\n#1\n200\n", 0, -1, 0, 0},
+        {"a cycle between entries whose ranges are pages", "#0\n#3\n50\n#1\n60\n70\n", 0, -1,
+         0, 0},
         {"redirect target past the contents", "#0\n#900\n0\n", 0, -1, 0, 0},
         {"negative redirect target", "#0\n#-3\n0\n", 0, -1, 0, 0},
         {"entry outside the contents", "0\n10\n", 7, -1, 0, 0},

@@ -299,5 +299,7 @@ TEST(Purchase, AChunkPastTheExpectedSizeIsCut) {
     EXPECT_EQ(held, expected);
     EXPECT_LE(most, expected);
     const std::string temp = nativePath(downloadTempFile(51));
-    EXPECT_EQ(e.dir.read(fs::relative(temp, e.dir.path()).string()), archive.substr(0, size_t(expected)));
+    EXPECT_EQ(fs::file_size(temp), uintmax_t(expected));
+    EXPECT_TRUE(e.dir.read(fs::relative(temp, e.dir.path()).string()) ==
+                archive.substr(0, size_t(expected)));
 }
