@@ -204,6 +204,16 @@ TEST(SchemeFile, PicturesMustBeWholeBmpFiles) {
                           {"too short", "BM"}};
     for (const Case& c : cases)
         EXPECT_NE(checkBmp(c.bytes), "") << c.what;
+    // Rows are padded to 4 bytes: 5 pixels of 3 bytes take 16, and one byte short of three such
+    // rows is cut although 45 bytes of colour are there.
+    const std::string odd = bmp(5, 3);
+    EXPECT_EQ(checkBmp(odd), "");
+    EXPECT_NE(checkBmp(odd.substr(0, odd.size() - 1)), "") << "padding of the last row cut";
+    // A negative height is a picture stored top-down.
+    std::string topDown = bmp(5, 3);
+    putInt(topDown, 22, -3);
+    EXPECT_EQ(checkBmp(topDown), "");
+    EXPECT_NE(checkBmp(topDown.substr(0, topDown.size() - 1)), "") << "top-down and cut";
     Scheme s = fullScheme();
     s.backdrop = cut;
     Scheme back;

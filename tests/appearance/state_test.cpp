@@ -80,6 +80,18 @@ TEST(AppearanceValues, ReadingStopsAtTheFirstIntegerThatIsNotADword) {
              r.WriteInteger("HandColor", 1);
          },
          7, 8, 10, true},
+        {"Font2Size missing: nothing after it is read",
+         [](TRegistry& r) {
+             r.WriteInteger("Background1Color", 7);
+             r.WriteInteger("Font1Color", 8);
+             r.WriteInteger("Font1Size", 10);
+             r.WriteInteger("Background2Color", 10);
+             r.WriteInteger("Font2Color", 11);
+             r.WriteInteger("ShowExResult", 1);
+             r.WriteInteger("Font2Bold", 1);
+             r.WriteInteger("HandColor", 1);
+         },
+         7, 8, 10, false},
     };
     for (const Case& c : cases) {
         TempRegistry reg;

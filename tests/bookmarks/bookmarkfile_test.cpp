@@ -1,10 +1,12 @@
 // The bookmark file: records as read from whole and damaged files, appending and rewriting.
 #include "bookmarks/bookmarkfile.h"
+#include "platform/paths.h"
 #include "support/testenv.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -125,6 +127,27 @@ TEST(BookmarkFile, MissingAndUnreadable) {
     EXPECT_EQ(loadBookmarks(dir.file("dir.txt"), marks), BookmarkLoad::Failed);
     EXPECT_FALSE(appendBookmark(dir.file("dir.txt"), {}));
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("dir.txt")));
+
+    // Other files that are there but cannot be read: neither is written over.
+    ASSERT_EQ(::mkfifo(dir.file("pipe.txt").c_str(), 0644), 0);
+    dir.write("huge.txt", "a\r\nb\r\n0\r\n0\r\n1\r\n");
+    std::filesystem::resize_file(dir.file("huge.txt"), kMaxWholeFile + 1); // sparse
+    dir.write("locked.txt", "a\r\nb\r\n0\r\n0\r\n1\r\n");
+    ::chmod(dir.file("locked.txt").c_str(), 0);
+    for (const char* name : {"pipe.txt", "huge.txt", "locked.txt"}) {
+        const std::string path = dir.file(name);
+        if (std::string(name) == "locked.txt" && ::access(path.c_str(), R_OK) == 0)
+            continue; // the superuser reads it anyway
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        EXPECT_EQ(loadBookmarks(path, marks), BookmarkLoad::Failed) << name;
+        EXPECT_FALSE(appendBookmark(path, {})) << name;
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << name;
+        EXPECT_EQ(after.st_size, before.st_size) << name;
+        EXPECT_EQ(after.st_mtime, before.st_mtime) << name;
+    }
 }
 
 TEST(BookmarkFile, OneLine) {

@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -219,5 +220,45 @@ TEST_F(Bookmarks, PageFileLayoutKeepsThePageName) {
     EXPECT_EQ(form->CaptView->text().toStdString(), "Путеводитель наблюдателя");
     ASSERT_NE(form->Katalog->currentItem(), nullptr);
     EXPECT_EQ(KatalogFiller::indexOf(form->Katalog->currentItem()), 0);
+    EXPECT_TRUE(rec.messages.empty());
+}
+
+// A bookmark file that is there but cannot be read (here a named pipe) is never written over:
+// the list and the add both say so and leave it.
+TEST_F(Bookmarks, UnreadableFileIsLeftAndReported) {
+    open(sampleBook(), "t_bm_pipe");
+    const std::string native = nativePath(path());
+    ASSERT_EQ(::mkfifo(native.c_str(), 0644), 0);
+    // No list may open over a file that was not read: closing it would write the file.
+    QTimer::singleShot(0, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << "the list opened";
+            d->reject();
+        }
+    });
+    form->MenuBookmarks->trigger();
+    settle();
+    ASSERT_EQ(rec.messages.size(), 1u);
+    EXPECT_EQ(rec.messages[0].text, w1251("Не могу открыть файл ") + path());
+    withDialog<TAddZakl>(form->MenuAddBookmark, [](TAddZakl& d) {
+        d.Name->setText(QStringLiteral("новая"));
+        d.Button1->click();
+    });
+    ASSERT_EQ(rec.messages.size(), 2u);
+    EXPECT_EQ(rec.messages[1].text, w1251("Не могу записать файл ") + path());
+    struct stat st {};
+    ASSERT_EQ(::stat(native.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A bookmark to an entry the contents do not have opens the first entry.
+TEST_F(Bookmarks, EntryOutsideTheContentsOpensTheFirst) {
+    open(sampleBook(), "t_bm_outside");
+    openEntry(3);
+    ASSERT_TRUE(writeFileAtomic(path(), "far\r\nch\r\n99999\r\n0\r\n1\r\n"));
+    withDialog<TListZakl>(form->MenuBookmarks, [](TListZakl& d) { d.Button1->click(); });
+    EXPECT_EQ(form->Book.currentEntry, 0);
+    EXPECT_EQ(fromQString(form->CaptView->text()), form->Book.contents().EntryPath(0));
+    EXPECT_FALSE(viewerText(*form).empty());
     EXPECT_TRUE(rec.messages.empty());
 }

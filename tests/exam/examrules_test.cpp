@@ -101,4 +101,18 @@ TEST(ExamRules, NumberedPages) {
     EXPECT_EQ(writeNumberedPage(user, "help", "z"), "");
 }
 
+// The report shows a typed answer for a short-answer task only: a worked task answered by typing
+// is reported by its verdict alone.
+TEST(ExamRules, ReportShowsTypedAnswersOfShortAnswerTasksOnly) {
+    ExamRecord exam;
+    exam.tasks = {{TaskKind::B, "qb", "12", 0, 0}, {TaskKind::C, "qc", "7", 0, 0}};
+    ExamAnswers answers(2);
+    answers.state = {1, 1};
+    answers.text = {"12", "7"};
+    const std::string page = examReportPage(exam, answers, "01.01.2025");
+    const std::string typed = w1251("<i>Введен ответ</i> - \"<b>");
+    EXPECT_NE(page.find(typed + "12</b>"), std::string::npos);
+    EXPECT_EQ(page.find(typed + "7</b>"), std::string::npos);
+}
+
 } // namespace

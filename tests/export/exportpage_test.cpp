@@ -156,3 +156,27 @@ TEST(Launcher, FourSeparateArguments) {
     EXPECT_EQ(comfortArguments(pages, std::nullopt, user),
               (std::vector<std::string>{"?", pages + "book.txt", "NULL", user}));
 }
+
+// A name with a drive letter is a file of the machine (tried, and listed when it is not there);
+// a name with a scheme is a web address, no file of the book.
+TEST(ExportPage, DriveLettersAreFilesAndSchemesAreAddresses) {
+    TempDir dir;
+    const std::string pages = folderOf(dir, "pages"), user = folderOf(dir, "user");
+    struct Case {
+        const char* ref;
+        bool file;
+    };
+    const Case cases[] = {
+        {"C:\\pics\\x.gif", true},
+        {"d:/pics/y.gif", true},
+        {"http://example.org/x.gif", false},
+        {"data:image/gif;base64,R0lGODlh", false},
+        {"ftp:x.gif", false},
+    };
+    for (const Case& c : cases) {
+        const std::string page = std::string("<img src=\"") + c.ref + "\">";
+        const ExportResult r = exportStorePage(page, ExportLook{}, pages, user);
+        EXPECT_EQ(r.missing, c.file ? std::vector<std::string>{c.ref} : std::vector<std::string>{})
+            << c.ref;
+    }
+}

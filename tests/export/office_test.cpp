@@ -114,3 +114,19 @@ TEST(Office, NoWordProcessor) {
     qunsetenv("EBOOK_OFFICE_PROGRAM");
     EXPECT_EQ(result.kind, OfficeResult::NoOffice);
 }
+
+// A picture named with a drive letter is looked for as a file (here found as the export copied
+// it); one with a scheme is an address and stays as it is.
+TEST(Office, DriveLettersAreFilesAndSchemesAreAddresses) {
+    TempDir dir;
+    dir.write("user/image/a.gif", "GIF89a...");
+    const std::string user = readerPath(dir.file("user"), true);
+    std::vector<std::string> missing;
+    const std::string out = embedPictures(
+        "<img src=\"C:\\pics\\a.gif\"><img src=\"d:/a.gif\"><img src=\"http://example.org/a.gif\">",
+        user, user, missing);
+    EXPECT_EQ(out, "<img src=\"data:image/gif;base64,R0lGODlhLi4u\">"
+                   "<img src=\"data:image/gif;base64,R0lGODlhLi4u\">"
+                   "<img src=\"http://example.org/a.gif\">");
+    EXPECT_EQ(missing, (std::vector<std::string>{"http://example.org/a.gif"}));
+}

@@ -168,3 +168,24 @@ TEST(QueryHistory, ReadRememberWrite) {
     ASSERT_EQ(many.size(), 302u);
     EXPECT_EQ(many[300], big);
 }
+
+// Moving a line to the top leaves every other line in its order, wherever the line stood.
+TEST(QueryHistory, MoveToTopKeepsTheOrderOfTheRest) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char* query;
+        Lines after;
+    };
+    const Case cases[] = {
+        {"A", {"A", "B", "C", "D", "E"}},
+        {"B", {"B", "A", "C", "D", "E"}},
+        {"C", {"C", "A", "B", "D", "E"}},
+        {"D", {"D", "A", "B", "C", "E"}},
+        {"E", {"E", "A", "B", "C", "D"}},
+    };
+    for (const Case& c : cases) {
+        Lines h = {"A", "B", "C", "D", "E"};
+        rememberQuery(h, c.query);
+        EXPECT_EQ(h, c.after) << c.query;
+    }
+}

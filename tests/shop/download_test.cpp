@@ -479,4 +479,25 @@ TEST(Purchase, NotEnoughSpaceKeepsTheDownload) {
     EXPECT_EQ(slurp(nativePath(downloadTempFile(51))), archive); // kept for the next attempt
     // With room again the same download installs.
     EXPECT_EQ(installBook({51, "", "Книга", "А", "Р", "Стандарт"}).error, InstallError::None);
+
+// The shop's archive is longer than the variant's size the card gave: the last chunk's answer
+// reaches past it and is cut there, so the file never grows past the size and completes.
+TEST(Purchase, AChunkPastTheExpectedSizeIsCut) {
+    Env e;
+    const std::string archive = bookArchive(e.dir, "Kniga", 40000);
+    seedBook(e.shop, archive);
+    e.shop.start();
+    T_HTTP http;
+    const int32_t expected = int32_t(archive.size()) - 7;
+    DownloadJob j = job(e.shop, 51, expected);
+    int64_t most = 0;
+    j.onProgress = [&](int64_t held) { most = std::max(most, held); };
+    int64_t held = 0;
+    EXPECT_EQ(runDownload(http, j, &held), DownloadOutcome::Complete);
+    EXPECT_EQ(held, expected);
+    EXPECT_LE(most, expected);
+    const std::string temp = nativePath(downloadTempFile(51));
+    EXPECT_EQ(fs::file_size(temp), uintmax_t(expected));
+    EXPECT_TRUE(e.dir.read(fs::relative(temp, e.dir.path()).string()) ==
+                archive.substr(0, size_t(expected)));
 }

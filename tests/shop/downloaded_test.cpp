@@ -156,6 +156,16 @@ TEST_F(Purchase, BuyDownloadInstallOpenSearchAndRemove) {
     EXPECT_EQ(kart->Button->text(), QStringLiteral("Оплатить"));
     EXPECT_TRUE(kart->Button2->isVisible());
     shot(kart.get(), "card-2-ordered");
+    // A buyer who closed the payment page gets back to it from the card: in this state the
+    // button orders as before and opens the page of the same order.
+    opened.clear();
+    messages.messages.clear();
+    kart->Button->click();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].target, payUrl);
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].caption, w1251("Предупреждение"));
+    EXPECT_EQ(kart->orderStatus(), 2);
 
     // The browser's part: the page, then its button.
     ASSERT_NE(fetch(payUrl).find("id=\"pay\""), std::string::npos);

@@ -194,3 +194,33 @@ TEST(ShopHosts, FileUrlsAndInfoService) {
     EXPECT_EQ(infoServiceUrl("PLAIN"), "http://127.0.0.1:9/info-service.php?RegKey=PLAIN&v=40");
     Shop().hosts = ShopHosts{};
 }
+
+// A no_proxy name covers itself and the hosts under it, matched at a dot: never a host whose name
+// merely ends with the same letters.
+TEST(SystemProxy, NoProxyNamesMatchAtADot) {
+    struct Row {
+        const char* noProxy;
+        const char* shop;
+        bool direct;
+    };
+    const Row rows[] = {
+        {"example.com", "http://example.com/", true},
+        {"example.com", "http://a.example.com:8080/", true},
+        {"example.com", "http://badexample.com/", false},
+        {".example.com", "http://a.b.example.com/", true},
+        {".example.com", "http://badexample.com/", false},
+        {"EXAMPLE.com", "http://Shop.Example.COM/", true},
+        {"other.org, example.com", "http://x.example.com/", true},
+        {"example.com", "http://example.com.evil.org/", false},
+        {"*", "http://anything.org/", true},
+    };
+    setenv("http_proxy", "http://proxy.local:3128/", 1);
+    for (const Row& r : rows) {
+        setenv("no_proxy", r.noProxy, 1);
+        ShopSettings s;
+        importSystemProxy(s, r.shop);
+        EXPECT_EQ(s.useProxy, !r.direct) << r.noProxy << " / " << r.shop;
+    }
+    unsetenv("http_proxy");
+    unsetenv("no_proxy");
+}

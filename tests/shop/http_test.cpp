@@ -131,3 +131,53 @@ TEST(Http, FailuresAreRaised) {
     http.URL = "ftp://127.0.0.1/x";
     EXPECT_THROW(http.Get(), HttpError) << "not http";
 }
+
+namespace {
+
+size_t occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// The proxy's credentials reach the proxy exactly once: in a plain http request, which the proxy
+// itself reads, and on the CONNECT of an https one (whose own request goes through the tunnel).
+TEST(Http, ProxyCredentialsOnceAndOnlyToTheProxy) {
+    MiniServer proxy([](const std::string& request) {
+        return request.rfind("CONNECT ", 0) == 0
+                   ? std::string("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n")
+                   : MiniServer::ok("BIN=1");
+    });
+    T_HTTP http;
+    http.Proxy = "127.0.0.1:" + std::to_string(proxy.port());
+    http.SetProxyAuthorization("user", "pa:ss");
+    const std::string line = "\r\nProxy-Authorization: Basic dXNlcjpwYTpzcw==\r\n";
+    http.URL = "http://shop.example/biblio/getrubs.php";
+    EXPECT_EQ(http.Get(), "BIN=1");
+    http.URL = "https://shop.example/biblio/getrubs.php";
+    EXPECT_THROW(http.Get(), HttpError); // the stand-in proxy refuses the tunnel
+    const auto requests = proxy.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(occurrences(requests[0], "Proxy-Authorization"), 1u) << requests[0];
+    EXPECT_NE(requests[0].find(line), std::string::npos) << requests[0];
+    EXPECT_EQ(requests[1].rfind("CONNECT shop.example:443 HTTP/1.1\r\n", 0), 0u) << requests[1];
+    EXPECT_EQ(occurrences(requests[1], "Proxy-Authorization"), 1u) << requests[1];
+    EXPECT_NE(requests[1].find(line), std::string::npos) << requests[1];
+}
+
+// An answer past the 64 MB bound fails the request as soon as the bound is passed, before the
+// rest of it is read.
+TEST(Http, AnAnswerOverTheBoundIsRefused) {
+    constexpr size_t kBound = size_t(64) << 20;
+    const std::string answer = MiniServer::ok(std::string(kBound + 1, 'b'));
+    MiniServer server([&](const std::string&) { return answer; });
+    T_HTTP http;
+    http.URL = server.base() + "biblio/getdistr.php";
+    int64_t most = 0;
+    http.OnTrace = [&](int64_t received) { most = std::max(most, received); };
+    EXPECT_THROW(http.Get(), HttpError);
+    EXPECT_LE(most, int64_t(kBound));
+}
