@@ -479,6 +479,7 @@ TEST(Purchase, NotEnoughSpaceKeepsTheDownload) {
     EXPECT_EQ(slurp(nativePath(downloadTempFile(51))), archive); // kept for the next attempt
     // With room again the same download installs.
     EXPECT_EQ(installBook({51, "", "Книга", "А", "Р", "Стандарт"}).error, InstallError::None);
+}
 
 // The shop's archive is longer than the variant's size the card gave: the last chunk's answer
 // reaches past it and is cut there, so the file never grows past the size and completes.
