@@ -88,8 +88,10 @@ bool appendBookmark(std::string_view path1251, const Bookmark& mark) {
     const int fd =
         ::open(native.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return false;
+    // A file the list could not read (a pipe, one past the whole-file bound) is left as it is.
     struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              uint64_t(st.st_size) <= uint64_t(kMaxWholeFile);
     while (ok && ::flock(fd, LOCK_EX) != 0)
         ok = errno == EINTR;
     std::string bytes;

@@ -258,7 +258,7 @@ TEST_F(Bookmarks, EntryOutsideTheContentsOpensTheFirst) {
     ASSERT_TRUE(writeFileAtomic(path(), "far\r\nch\r\n99999\r\n0\r\n1\r\n"));
     withDialog<TListZakl>(form->MenuBookmarks, [](TListZakl& d) { d.Button1->click(); });
     EXPECT_EQ(form->Book.currentEntry, 0);
-    EXPECT_EQ(fromQString(form->CaptView->text()), form->Book.contents().EntryPath(0));
+    EXPECT_EQ(fromQString(form->CaptView->text()), form->Book.contents().entries[0].caption);
     EXPECT_FALSE(viewerText(*form).empty());
     EXPECT_TRUE(rec.messages.empty());
 }

@@ -313,7 +313,7 @@ TEST_F(Purchase, ReinstallingTheOpenBookKeepsItsBookmarksAndItsFolder) {
     const std::string withUser = archiveOfFolder(src, dir.file("withuser.lzh"));
     shop.kill();
     shop.seed([&](shopd::Store& s) {
-        s.addVariant({53, 5, "Полная", 0, withUser, 1});
+        s.addVariant({53, 5, "Полная", 0, withUser, 2}); // two copies: it is downloaded twice
         s.addOrder(s.account(kBuyerEmail)->id, 53, 3);
     });
     shop.start();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -332,10 +333,17 @@ int ShopServer::bind() {
 }
 
 void ShopServer::run() {
-    m_http.listen_after_bind();
+    m_runEntered = true;
+    if (!m_stopRequested) m_http.listen_after_bind();
+    m_runFinished = true;
 }
 
 void ShopServer::stop() {
+    // A stop that comes before run() listens still ends it: run() sees the request, or the
+    // listener it already entered is waited for and stopped.
+    m_stopRequested = true;
+    while (m_runEntered && !m_runFinished && !m_http.is_running())
+        std::this_thread::yield();
     if (m_http.is_running()) m_http.stop();
 }
 

@@ -6,6 +6,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -85,6 +86,9 @@ class ShopServer {
     LimitedHttpServer m_http;
     Accounts m_accounts;
     int m_listenSocket = -1;
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<bool> m_runEntered{false};
+    std::atomic<bool> m_runFinished{false};
     std::mutex m_logMutex;
     std::FILE* m_log = nullptr;
     bool m_ownLog = false;
