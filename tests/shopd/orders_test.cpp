@@ -12,9 +12,14 @@ using OrdersTest = ShopTest;
 
 TEST_P(OrdersTest, ConfirmingAPaidOrderChangesNothing) {
     const Query buyer = {{"id", "110"}, {"em", "user@shop"}, {"ps", "secret"}};
-    const std::string order = shop->payload("/biblio/putzakaz.php", buyer);
+    // The answer is the order number and the order's secret the payment link carries.
+    const std::string answer = shop->payload("/biblio/putzakaz.php", buyer);
+    const size_t blank = answer.find(' ');
+    ASSERT_NE(blank, std::string::npos) << answer;
+    const std::string order = answer.substr(0, blank);
     ASSERT_GT(std::stoll(order), 0);
-    const Query confirm = {{"id", order}, {"em", "user@shop"}, {"confirm", "1"}};
+    const Query confirm = {
+        {"id", order}, {"em", "user@shop"}, {"tk", answer.substr(blank + 1)}, {"confirm", "1"}};
     ASSERT_NE(shop->get("/biblio/pay.php", confirm).find("id=\"paid\""), std::string::npos);
     EXPECT_EQ(shop->payload("/biblio/getstatus.php", buyer), "5");
     const std::string paid = store->snapshot();
