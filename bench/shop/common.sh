@@ -7,8 +7,8 @@ build=${BUILD:-$root/build/release}
 # Installs the Debian packages named when their commands are missing.
 need_packages() {
   local missing=()
-  for spec in "$@"; do
-    command -v "${spec%%:*}" >/dev/null || missing+=("${spec#*:}")
+  for need in "$@"; do
+    command -v "${need%%:*}" >/dev/null || missing+=("${need#*:}")
   done
   ((${#missing[@]})) || return 0
   echo "installing ${missing[*]}" >&2
